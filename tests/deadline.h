@@ -1,0 +1,33 @@
+// Waiting for something that the demo or the X server does in its own time.
+#pragma once
+
+#include <chrono>
+#include <thread>
+
+namespace harness {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Long enough for a software renderer on a busy two-core machine; a passing
+// test never waits this long, a failing one gives up after it.
+constexpr Clock::duration defaultTimeout = 20s;
+
+// Polls done() until it returns true or the timeout runs out; returns whether
+// it became true.
+template <typename Predicate>
+bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (done()) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+} // namespace harness

@@ -1,0 +1,115 @@
+#include "demo.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+long countOf(const std::string& text, const std::string& word)
+{
+    long count = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+Demo::Demo(const std::string& program, const DemoOptions& options)
+    : server_(std::make_unique<XServer>())
+{
+    if (options.windowManager) {
+        windowManager_ = std::make_unique<WindowManager>(*server_);
+    }
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    std::vector<std::string> env{server_->displayVariable()};
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
+    process_ = std::make_unique<Process>(argv, env);
+    client_ = std::make_unique<XClient>(server_->display());
+
+    const bool shown = waitUntil([&] {
+        const auto found = client_->findWindow(demoTitle);
+        window_ = found.value_or(0);
+        return (found && client_->viewable(*found)) || !process_->running();
+    });
+    if (!shown || window_ == 0 || !process_->running()) {
+        std::string seen;
+        for (const auto& title : client_->titles()) {
+            seen += " \"" + title + "\"";
+        }
+        const auto status = process_->waitForExit(0s);
+        throw std::runtime_error(std::string("no window titled \"") + demoTitle + "\" came up (" +
+                                 (status ? "the program ended with " + status->describe() : "the program runs") +
+                                 "); windows seen:" + (seen.empty() ? " none" : seen) +
+                                 "\nits standard error:\n" + process_->standardError());
+    }
+}
+
+void Demo::press(const Key& key)
+{
+    client_->focus(window_);
+    client_->tap(key);
+}
+
+bool Demo::waitForGeometry(const Geometry& wanted, bool frame)
+{
+    return waitUntil([&] { return (frame ? frameGeometry() : clientGeometry()) == wanted; });
+}
+
+bool Demo::waitForSize(int width, int height)
+{
+    return waitUntil([&] {
+        const auto geometry = clientGeometry();
+        return geometry && geometry->width == width && geometry->height == height;
+    });
+}
+
+PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
+{
+    std::map<std::pair<int, int>, Expected> expectedBySize;
+    const Expected* expected = nullptr;
+    PictureCheck check;
+    waitUntil(
+        [&] {
+            auto image = client_->capture(window_);
+            if (!image) {
+                check.message = "the window could not be read back";
+                return !process_->running();
+            }
+            const auto size = std::make_pair(image->width, image->height);
+            auto known = expectedBySize.find(size);
+            if (known == expectedBySize.end()) {
+                known = expectedBySize.emplace(size, expectedScene(size.first, size.second, depthTest)).first;
+            }
+            expected = &known->second;
+            const Comparison comparison = compare(*image, *expected);
+            check.matches = comparison.matches();
+            check.message = comparison.describe(*image, *expected);
+            check.actual = std::move(*image);
+            return check.matches || !process_->running();
+        },
+        timeout);
+    if (expected != nullptr) {
+        check.expected = *expected;
+    }
+    if (!process_->running()) {
+        check.matches = false;
+        check.message = "the program ended with " + process_->waitForExit(0s)->describe() + "; " + check.message;
+    }
+    check.message = std::string("the window does not show the scene with the depth test ") +
+                    (depthTest ? "on" : "off") + ": " + check.message;
+    return check;
+}
+
+bool Demo::waitForFrameReports(int count)
+{
+    const std::string report = "frames in";
+    const long start = countOf(process_->standardError(), report);
+    return waitUntil([&] { return countOf(process_->standardError(), report) >= start + count; });
+}
+
+} // namespace harness

@@ -1,0 +1,67 @@
+// The demo running in a private X server, as a test or a tool drives it.
+#pragma once
+
+#include "compare.h"
+#include "xclient.h"
+#include "xserver.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+constexpr const char* demoTitle = "11 - Depth";
+constexpr Geometry normalGeometry{50, 50, 500, 500};
+
+struct DemoOptions {
+    std::vector<std::string> arguments;   // after the program's name
+    std::vector<std::string> environment; // NAME=VALUE, on top of the test's own
+    bool windowManager = false;           // run openbox first
+};
+
+// What the window showed at the end of a wait for a picture.
+struct PictureCheck {
+    bool matches = false;
+    std::string message; // what differed, when it did not match
+    Image actual;
+    Expected expected;
+};
+
+class Demo {
+public:
+    // Starts an X server (and openbox, if asked), then the program on it, and
+    // waits until the program's window is on the screen.
+    Demo(const std::string& program, const DemoOptions& options = {});
+
+    XServer& server() { return *server_; }
+    XClient& client() { return *client_; }
+    Process& process() { return *process_; }
+    Window window() const { return window_; }
+
+    // Gives the window the input focus and types the key.
+    void press(const Key& key);
+
+    std::optional<Geometry> clientGeometry() { return client_->clientGeometry(window_); }
+    std::optional<Geometry> frameGeometry() { return client_->frameGeometry(window_); }
+    // Waits until the client area (or the frame, if asked) has this geometry.
+    bool waitForGeometry(const Geometry& wanted, bool frame = false);
+    bool waitForSize(int width, int height);
+
+    // Waits until the window shows the scene, with the depth test on or off,
+    // at the window's current size.
+    PictureCheck waitForScene(bool depthTest, Clock::duration timeout = defaultTimeout);
+
+    // Waits until the toolkit's frame counter (GLUT_FPS in the environment)
+    // has reported this many more times: frames have been drawn since the call.
+    bool waitForFrameReports(int count);
+
+private:
+    std::unique_ptr<XServer> server_;
+    std::unique_ptr<WindowManager> windowManager_;
+    std::unique_ptr<Process> process_;
+    std::unique_ptr<XClient> client_;
+    Window window_ = 0;
+};
+
+} // namespace harness

@@ -1,0 +1,76 @@
+#include "demo_test.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
+{
+    return std::make_unique<harness::Demo>(DEPTH_DEMO_PATH, options);
+}
+
+namespace {
+
+std::string artifactStem()
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    mkdir(TEST_ARTIFACTS_DIR, 0755);
+    return std::string(TEST_ARTIFACTS_DIR) + "/" + name;
+}
+
+std::string describe(const std::optional<harness::Geometry>& geometry)
+{
+    return geometry ? geometry->describe() : "no window";
+}
+
+} // namespace
+
+testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest)
+{
+    const auto check = demo.waitForScene(depthTest);
+    if (check.matches) {
+        return testing::AssertionSuccess();
+    }
+    auto failure = testing::AssertionFailure() << check.message;
+    if (check.actual.width > 0) {
+        failure << "\nimages written:";
+        for (const auto& path : harness::writeComparison(artifactStem() + (depthTest ? "-depth-on" : "-depth-off"),
+                                                         check.actual, check.expected)) {
+            failure << "\n  " << path;
+        }
+    }
+    return failure;
+}
+
+testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted)
+{
+    if (demo.waitForGeometry(wanted)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected "
+                                       << wanted.describe();
+}
+
+testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y)
+{
+    const bool placed = harness::waitUntil([&] {
+        const auto frame = demo.frameGeometry();
+        return frame && frame->x == x && frame->y == y;
+    });
+    if (placed) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "window frame is " << describe(demo.frameGeometry()) << ", expected at ("
+                                       << x << "," << y << ")";
+}
+
+testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
+{
+    if (demo.waitForSize(width, height)) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected "
+                                       << width << "x" << height;
+}

@@ -1,0 +1,30 @@
+// What the tests share: starting the demo that was built with them, the keys
+// they type, and checks that explain themselves when they fail.
+#pragma once
+
+#include "demo.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace keys {
+const harness::Key d{XK_d};
+const harness::Key shiftD{XK_d, true};
+const harness::Key escape{XK_Escape};
+const harness::Key f1{XK_F1};
+} // namespace keys
+
+// The demo built alongside the tests, on an X server of its own.
+std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {});
+
+// Waits for the scene with the depth test on or off; on a mismatch, says what
+// differs and writes the actual, expected and difference images into the
+// build tree, named after the test.
+testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest);
+
+// Geometry checks that say what the window had instead.
+testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted);
+testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y);
+testing::AssertionResult hasSize(harness::Demo& demo, int width, int height);

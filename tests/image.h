@@ -1,0 +1,41 @@
+// Pictures: what a window showed, and the files a person can open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    bool operator==(const Rgb& other) const
+    {
+        return red == other.red && green == other.green && blue == other.blue;
+    }
+    bool operator!=(const Rgb& other) const { return !(*this == other); }
+    std::string describe() const;
+};
+
+// Rows from the top, as the window shows them.
+struct Image {
+    Image() = default;
+    Image(int columns, int rows, Rgb fill = {});
+    Rgb& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    bool operator==(const Image& other) const
+    {
+        return width == other.width && height == other.height && pixels == other.pixels;
+    }
+
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+};
+
+// Writes the image as an 8-bit RGB PNG file; throws on failure.
+void writePng(const Image& image, const std::string& path);
+
+} // namespace harness

@@ -1,0 +1,148 @@
+#include "process.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace harness {
+
+std::string ExitStatus::describe() const
+{
+    return exited ? "exit status " + std::to_string(code) : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
+}
+
+namespace {
+
+std::string nameOf(const std::string& assignment)
+{
+    return assignment.substr(0, assignment.find('='));
+}
+
+std::vector<std::string> environmentWith(const std::vector<std::string>& env, const std::vector<std::string>& unset)
+{
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string assignment = *entry;
+        const std::string name = nameOf(assignment);
+        bool dropped = false;
+        for (const auto& other : unset) {
+            dropped = dropped || other == name;
+        }
+        for (const auto& other : env) {
+            dropped = dropped || nameOf(other) == name;
+        }
+        if (!dropped) {
+            result.push_back(assignment);
+        }
+    }
+    result.insert(result.end(), env.begin(), env.end());
+    return result;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (auto& string : strings) {
+        pointers.push_back(string.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const std::vector<std::string>& unset)
+{
+    char path[] = "/tmp/depth-demo-stderr-XXXXXX";
+    const int stderrFd = mkstemp(path);
+    if (stderrFd < 0) {
+        throw std::runtime_error(std::string("cannot make a file for standard error: ") + std::strerror(errno));
+    }
+    stderrPath_ = path;
+
+    // Everything the child needs is prepared before fork.
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> environment = environmentWith(env, unset);
+    std::vector<char*> argPointers = pointersTo(arguments);
+    std::vector<char*> envPointers = pointersTo(environment);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        close(stderrFd);
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    }
+    if (pid_ == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(stderrFd, STDERR_FILENO);
+        setpgid(0, 0); // its own process group, so that stop() reaches its children too
+        execve(argPointers[0], argPointers.data(), envPointers.data());
+        const std::string message = std::string("exec ") + argPointers[0] + ": " + std::strerror(errno) + "\n";
+        (void)!write(STDERR_FILENO, message.data(), message.size());
+        _exit(127);
+    }
+    close(stderrFd);
+}
+
+Process::~Process()
+{
+    if (running()) {
+        kill(pid_, SIGKILL);
+        waitForExit(5s);
+    }
+    unlink(stderrPath_.c_str());
+}
+
+bool Process::running()
+{
+    if (status_) {
+        return false;
+    }
+    int wstatus = 0;
+    if (waitpid(pid_, &wstatus, WNOHANG) != pid_) {
+        return true;
+    }
+    status_ = WIFEXITED(wstatus) ? ExitStatus{true, WEXITSTATUS(wstatus)} : ExitStatus{false, WTERMSIG(wstatus)};
+    return false;
+}
+
+std::optional<ExitStatus> Process::waitForExit(Clock::duration timeout)
+{
+    waitUntil([this] { return !running(); }, timeout);
+    return status_;
+}
+
+void Process::stop()
+{
+    if (!running()) {
+        return;
+    }
+    kill(-pid_, SIGTERM);
+    kill(pid_, SIGTERM);
+    if (!waitForExit(5s)) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        waitForExit(5s);
+    }
+}
+
+std::string Process::standardError() const
+{
+    std::ifstream file(stderrPath_);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace harness

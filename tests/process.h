@@ -1,0 +1,51 @@
+// A child process with its own environment, its standard error kept in a file.
+#pragma once
+
+#include "deadline.h"
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// How a child process ended.
+struct ExitStatus {
+    bool exited = false; // by exit(); otherwise by a signal
+    int code = 0;        // the exit status, or the signal number
+    std::string describe() const;
+};
+
+class Process {
+public:
+    // Runs argv[0] (a path) with the current environment, less the variables
+    // named in unset, plus the NAME=VALUE pairs in env.
+    explicit Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                     const std::vector<std::string>& unset = {});
+    ~Process(); // kills the child if it is still running
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Whether the child is still running; reaps it if it has ended.
+    bool running();
+
+    // The exit status once the child has ended, or nothing at the timeout.
+    std::optional<ExitStatus> waitForExit(Clock::duration timeout = defaultTimeout);
+
+    // Sends SIGTERM, then SIGKILL if the child is still there after a while.
+    void stop();
+
+    // What the child has written to its standard error so far.
+    std::string standardError() const;
+
+private:
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    std::string stderrPath_;
+};
+
+} // namespace harness

@@ -1,0 +1,272 @@
+#include "xclient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+// Windows come and go under a test (the demo exits, the window manager
+// reparents); a failed request is reported by its result, not by Xlib
+// ending the test process.
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+struct XFreeDeleter {
+    void operator()(void* data) const { XFree(data); }
+};
+
+} // namespace
+
+std::string Geometry::describe() const
+{
+    return std::to_string(width) + "x" + std::to_string(height) + " at (" + std::to_string(x) + "," +
+           std::to_string(y) + ")";
+}
+
+std::string Key::describe() const
+{
+    const char* name = XKeysymToString(symbol);
+    return std::string(shift ? "Shift+" : "") + (name != nullptr ? name : "?");
+}
+
+XClient::XClient(const std::string& display)
+    : display_(XOpenDisplay(display.c_str()))
+{
+    if (display_ == nullptr) {
+        throw std::runtime_error("cannot connect to X display " + display);
+    }
+    XSetErrorHandler(ignoreError);
+    root_ = DefaultRootWindow(display_);
+}
+
+XClient::~XClient()
+{
+    XCloseDisplay(display_);
+}
+
+std::string XClient::title(Window window)
+{
+    char* name = nullptr;
+    if (XFetchName(display_, window, &name) == 0 || name == nullptr) {
+        return {};
+    }
+    std::string result = name;
+    XFree(name);
+    return result;
+}
+
+namespace {
+
+template <typename Visit>
+void forEachWindow(Display* display, Window window, Visit&& visit)
+{
+    visit(window);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) {
+        return;
+    }
+    const std::unique_ptr<Window, XFreeDeleter> owned(children);
+    for (unsigned i = 0; i < count; ++i) {
+        forEachWindow(display, children[i], visit);
+    }
+}
+
+} // namespace
+
+std::optional<Window> XClient::findWindow(const std::string& wanted)
+{
+    std::optional<Window> found;
+    forEachWindow(display_, root_, [&](Window window) {
+        if (!found && title(window) == wanted) {
+            found = window;
+        }
+    });
+    return found;
+}
+
+std::vector<std::string> XClient::titles()
+{
+    std::vector<std::string> result;
+    forEachWindow(display_, root_, [&](Window window) {
+        std::string name = title(window);
+        if (!name.empty()) {
+            result.push_back(std::move(name));
+        }
+    });
+    return result;
+}
+
+bool XClient::viewable(Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+std::optional<Geometry> XClient::clientGeometry(Window window)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    Geometry geometry{0, 0, attributes.width, attributes.height};
+    Window child = 0;
+    if (XTranslateCoordinates(display_, window, root_, 0, 0, &geometry.x, &geometry.y, &child) == 0) {
+        return std::nullopt;
+    }
+    return geometry;
+}
+
+std::optional<Geometry> XClient::frameGeometry(Window window)
+{
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+            return std::nullopt;
+        }
+        XFree(children);
+        if (parent == root_) {
+            return clientGeometry(window);
+        }
+        window = parent;
+    }
+}
+
+bool XClient::fullScreenSupported()
+{
+    auto windowProperty = [this](Window window, const char* name) -> std::optional<Window> {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &remaining, &data) != Success) {
+            return std::nullopt;
+        }
+        const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+        if (type != XA_WINDOW || count != 1) {
+            return std::nullopt;
+        }
+        return *reinterpret_cast<Window*>(data);
+    };
+    const auto check = windowProperty(root_, "_NET_SUPPORTING_WM_CHECK");
+    if (!check || windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") != check) {
+        return false;
+    }
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, root_, XInternAtom(display_, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
+                           &type, &format, &count, &remaining, &data) != Success) {
+        return false;
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    const Atom fullScreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; type == XA_ATOM && i < count; ++i) {
+        if (atoms[i] == fullScreen) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void XClient::focus(Window window)
+{
+    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::tap(const Key& key)
+{
+    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(display_, key.symbol);
+    if (code == 0) {
+        throw std::runtime_error("the X server's keyboard has no key for " + key.describe());
+    }
+    if (key.shift) {
+        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (key.shift) {
+        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+void XClient::requestClose(Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+void XClient::moveResize(Window window, int x, int y, int width, int height)
+{
+    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
+void XClient::resize(Window window, int width, int height)
+{
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+}
+
+std::optional<Image> XClient::capture(Window window)
+{
+    const auto geometry = clientGeometry(window);
+    if (!geometry) {
+        return std::nullopt;
+    }
+    XImage* ximage = XGetImage(display_, window, 0, 0, static_cast<unsigned>(geometry->width),
+                               static_cast<unsigned>(geometry->height), AllPlanes, ZPixmap);
+    if (ximage == nullptr) {
+        return std::nullopt;
+    }
+    // The bits of each channel, found from the visual's masks.
+    auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1U) == 0) {
+            mask >>= 1U;
+            ++shift;
+        }
+        return static_cast<std::uint8_t>((pixel >> static_cast<unsigned>(shift)) & mask);
+    };
+    Image image(geometry->width, geometry->height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long pixel = XGetPixel(ximage, x, y);
+            image.at(x, y) = {channel(pixel, ximage->red_mask), channel(pixel, ximage->green_mask),
+                              channel(pixel, ximage->blue_mask)};
+        }
+    }
+    XDestroyImage(ximage);
+    return image;
+}
+
+} // namespace harness

@@ -1,0 +1,79 @@
+// A test's own connection to its X server: finding, watching, typing into,
+// resizing, closing and reading back the demo's window.
+#pragma once
+
+#include "image.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib's own header stays out of this one: its macros (None, Bool, Status)
+// clash with other libraries' names.
+struct _XDisplay;
+
+namespace harness {
+
+using Window = unsigned long; // an X resource id
+using KeySym = unsigned long; // an X keysym, such as XK_d
+
+struct Geometry {
+    int x = 0; // on the screen
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Geometry& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+    std::string describe() const;
+};
+
+// A key as the keyboard produces it: a keysym, with Shift held or not.
+struct Key {
+    KeySym symbol;
+    bool shift = false;
+    std::string describe() const;
+};
+
+class XClient {
+public:
+    explicit XClient(const std::string& display);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // The window anywhere on the screen whose title is exactly this, if any.
+    std::optional<Window> findWindow(const std::string& title);
+    // The titles of all windows that have one, to say what was there instead.
+    std::vector<std::string> titles();
+    std::string title(Window window);
+
+    bool viewable(Window window);
+    // The client area: where it is on the screen, and its size.
+    std::optional<Geometry> clientGeometry(Window window);
+    // The outermost window around it: the window manager's frame, if any.
+    std::optional<Geometry> frameGeometry(Window window);
+
+    // Whether a window manager that supports full screen runs.
+    bool fullScreenSupported();
+
+    void focus(Window window);
+    // Presses and releases the key through XTest.
+    void tap(const Key& key);
+    // What a window manager sends when the user closes the window.
+    void requestClose(Window window);
+    // What a user's move or resize asks for; a window manager may adjust it.
+    void moveResize(Window window, int x, int y, int width, int height);
+    void resize(Window window, int width, int height);
+
+    // The window's client area as it is on the screen, or nothing if the
+    // window is gone or not fully on the screen.
+    std::optional<Image> capture(Window window);
+
+private:
+    _XDisplay* display_;
+    Window root_;
+};
+
+} // namespace harness
