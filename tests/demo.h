@@ -15,9 +15,9 @@ constexpr const char* demoTitle = "11 - Depth";
 constexpr Geometry normalGeometry{50, 50, 500, 500};
 
 struct DemoOptions {
-    std::vector<std::string> arguments;   // after the program's name
-    std::vector<std::string> environment; // NAME=VALUE, on top of the test's own
-    bool windowManager = false;           // run openbox first
+    std::vector<std::string> arguments{};   // after the program's name
+    std::vector<std::string> environment{}; // NAME=VALUE, on top of the test's own
+    bool windowManager = false;             // run openbox first
 };
 
 // What the window showed at the end of a wait for a picture.

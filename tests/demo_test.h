@@ -24,6 +24,9 @@ std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {
 // build tree, named after the test.
 testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest);
 
+// Names a parameterised test after its case's name field.
+constexpr auto caseName = [](const auto& test) { return std::string(test.param.name); };
+
 // Geometry checks that say what the window had instead.
 testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted);
 testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y);

@@ -30,7 +30,7 @@ TEST(Picture, DSwitchesTheDepthTestOffAndOn)
 // the next but the depth-test setting.
 TEST(Picture, SuccessiveFramesAreIdentical)
 {
-    const auto demo = startDemo({{}, {"GLUT_FPS=20"}});
+    const auto demo = startDemo({.environment = {"GLUT_FPS=20"}});
     for (const bool depthTest : {true, false}) {
         SCOPED_TRACE(depthTest ? "depth test on" : "depth test off");
         if (!depthTest) {
