@@ -28,6 +28,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> env{server_->displayVariable()};
     env.insert(env.end(), options.environment.begin(), options.environment.end());
+    startedAt_ = Clock::now();
     process_ = std::make_unique<Process>(argv, env);
     client_ = std::make_unique<XClient>(server_->display());
 
@@ -70,6 +71,14 @@ bool Demo::waitForSize(int width, int height)
 
 PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
 {
+    return waitForPicture(std::string("the scene with the depth test ") + (depthTest ? "on" : "off"),
+                          [depthTest](int width, int height) { return expectedScene(width, height, depthTest); },
+                          timeout);
+}
+
+PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
+                                  Clock::duration timeout)
+{
     std::map<std::pair<int, int>, Expected> expectedBySize;
     const Expected* expected = nullptr;
     PictureCheck check;
@@ -83,7 +92,7 @@ PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
             const auto size = std::make_pair(image->width, image->height);
             auto known = expectedBySize.find(size);
             if (known == expectedBySize.end()) {
-                known = expectedBySize.emplace(size, expectedScene(size.first, size.second, depthTest)).first;
+                known = expectedBySize.emplace(size, expectedFor(size.first, size.second)).first;
             }
             expected = &known->second;
             const Comparison comparison = compare(*image, *expected);
@@ -100,8 +109,7 @@ PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
         check.matches = false;
         check.message = "the program ended with " + process_->waitForExit(0s)->describe() + "; " + check.message;
     }
-    check.message = std::string("the window does not show the scene with the depth test ") +
-                    (depthTest ? "on" : "off") + ": " + check.message;
+    check.message = "the window does not show " + what + ": " + check.message;
     return check;
 }
 

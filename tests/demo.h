@@ -5,6 +5,7 @@
 #include "xclient.h"
 #include "xserver.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,14 @@ public:
     // at the window's current size.
     PictureCheck waitForScene(bool depthTest, Clock::duration timeout = defaultTimeout);
 
+    // Waits until the window shows the picture that expectedFor(width, height)
+    // gives for its current size; what names that picture in a message.
+    PictureCheck waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
+                                Clock::duration timeout = defaultTimeout);
+
+    // When the program was started.
+    Clock::time_point startedAt() const { return startedAt_; }
+
     // Waits until the toolkit's frame counter (GLUT_FPS in the environment)
     // has reported this many more times: frames have been drawn since the call.
     bool waitForFrameReports(int count);
@@ -62,6 +71,7 @@ private:
     std::unique_ptr<Process> process_;
     std::unique_ptr<XClient> client_;
     Window window_ = 0;
+    Clock::time_point startedAt_;
 };
 
 } // namespace harness

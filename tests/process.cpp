@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -135,6 +136,46 @@ void Process::stop()
         kill(pid_, SIGKILL);
         waitForExit(5s);
     }
+}
+
+std::optional<Usage> Process::usage() const
+{
+    const std::string proc = "/proc/" + std::to_string(pid_);
+    std::ifstream stat(proc + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const auto end = text.rfind(')');
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    std::vector<std::string> values;
+    while (fields >> field) {
+        values.push_back(field);
+    }
+    // utime and stime are fields 14 and 15 of the whole line, counted from 1.
+    constexpr std::size_t utime = 14 - 3;
+    if (values.size() <= utime + 1 || values[0] == "Z") {
+        return std::nullopt;
+    }
+    Usage usage;
+    usage.cpuSeconds =
+        static_cast<double>(std::stoll(values[utime]) + std::stoll(values[utime + 1])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+
+    std::ifstream status(proc + "/status");
+    for (std::string line; std::getline(status, line);) {
+        std::istringstream words(line);
+        std::string name;
+        long kib = 0;
+        words >> name >> kib;
+        if (name == "VmRSS:") {
+            usage.residentKiB = kib;
+        } else if (name == "VmHWM:") {
+            usage.peakResidentKiB = kib;
+        }
+    }
+    return usage;
 }
 
 std::string Process::standardError() const

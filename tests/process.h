@@ -18,6 +18,13 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// What a running process has used, from /proc.
+struct Usage {
+    double cpuSeconds = 0; // user and system time of all its threads
+    long residentKiB = 0;
+    long peakResidentKiB = 0;
+};
+
 class Process {
 public:
     // Runs argv[0] (a path) with the current environment, less the variables
@@ -38,6 +45,9 @@ public:
 
     // Sends SIGTERM, then SIGKILL if the child is still there after a while.
     void stop();
+
+    // Its use of processor and memory so far; nothing once it has ended.
+    std::optional<Usage> usage() const;
 
     // What the child has written to its standard error so far.
     std::string standardError() const;

@@ -122,4 +122,10 @@ Expected expectedScene(int width, int height, bool depthTest)
     return expected;
 }
 
+Expected expectedBackground(int width, int height)
+{
+    return {Image(width, height, background),
+            std::vector<bool>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), true)};
+}
+
 } // namespace harness

@@ -20,4 +20,7 @@ struct Expected {
 // The picture in a client area of width x height, with the depth test on or off.
 Expected expectedScene(int width, int height, bool depthTest);
 
+// The clear colour alone, every pixel judged: a window that draws nothing.
+Expected expectedBackground(int width, int height);
+
 } // namespace harness
