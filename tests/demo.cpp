@@ -24,7 +24,8 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     if (options.windowManager) {
         windowManager_ = std::make_unique<WindowManager>(*server_);
     }
-    std::vector<std::string> argv{program};
+    std::vector<std::string> argv = options.launcher;
+    argv.push_back(program);
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<std::string> env{server_->displayVariable()};
     env.insert(env.end(), options.environment.begin(), options.environment.end());
@@ -36,7 +37,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
         const auto found = client_->findWindow(demoTitle);
         window_ = found.value_or(0);
         return (found && client_->viewable(*found)) || !process_->running();
-    });
+    }, options.timeout);
     if (!shown || window_ == 0 || !process_->running()) {
         std::string seen;
         for (const auto& title : client_->titles()) {

@@ -19,6 +19,8 @@ struct DemoOptions {
     std::vector<std::string> arguments{};   // after the program's name
     std::vector<std::string> environment{}; // NAME=VALUE, on top of the test's own
     bool windowManager = false;             // run openbox first
+    std::vector<std::string> launcher{};    // a program to run it under, with its options
+    Clock::duration timeout = defaultTimeout; // for the window to come up
 };
 
 // What the window showed at the end of a wait for a picture.

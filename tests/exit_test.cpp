@@ -21,7 +21,9 @@ TEST_P(Ends, WithItsExitStatus)
     const auto status = demo->process().waitForExit();
     ASSERT_TRUE(status) << "the program is still running";
     EXPECT_TRUE(status->exited && status->code == GetParam().status)
-        << "ended with " << status->describe() << ", expected exit status " << GetParam().status;
+        << "ended with " << status->describe() << ", expected exit status " << GetParam().status
+        << "; its standard error:\n"
+        << demo->process().standardError();
 }
 
 INSTANTIATE_TEST_SUITE_P(

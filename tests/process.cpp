@@ -124,6 +124,13 @@ std::optional<ExitStatus> Process::waitForExit(Clock::duration timeout)
     return status_;
 }
 
+void Process::signal(int number)
+{
+    if (running()) {
+        kill(pid_, number);
+    }
+}
+
 void Process::stop()
 {
     if (!running()) {

@@ -43,6 +43,9 @@ public:
     // The exit status once the child has ended, or nothing at the timeout.
     std::optional<ExitStatus> waitForExit(Clock::duration timeout = defaultTimeout);
 
+    // Sends the signal to the child alone.
+    void signal(int number);
+
     // Sends SIGTERM, then SIGKILL if the child is still there after a while.
     void stop();
 

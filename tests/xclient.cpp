@@ -1,5 +1,6 @@
 #include "xclient.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -18,6 +19,15 @@ int ignoreError(Display* /*display*/, XErrorEvent* /*error*/)
 {
     return 0;
 }
+
+// A lost connection (the server died under the test) leaves this client's
+// calls failing, instead of Xlib ending the test process.
+int quietIOError(Display* /*display*/)
+{
+    return 0;
+}
+
+void keepGoing(Display* /*display*/, void* /*data*/) {}
 
 struct XFreeDeleter {
     void operator()(void* data) const { XFree(data); }
@@ -44,6 +54,8 @@ XClient::XClient(const std::string& display)
         throw std::runtime_error("cannot connect to X display " + display);
     }
     XSetErrorHandler(ignoreError);
+    XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(display_, keepGoing, nullptr);
     root_ = DefaultRootWindow(display_);
 }
 
@@ -196,19 +208,72 @@ void XClient::focus(Window window)
 
 void XClient::tap(const Key& key)
 {
-    const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+    hold(key);
+    release(key);
+}
+
+void XClient::hold(const Key& key)
+{
     const KeyCode code = XKeysymToKeycode(display_, key.symbol);
     if (code == 0) {
         throw std::runtime_error("the X server's keyboard has no key for " + key.describe());
     }
     if (key.shift) {
-        XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), True, CurrentTime);
     }
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::release(const Key& key)
+{
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key.symbol), False, CurrentTime);
     if (key.shift) {
-        XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
     }
+    XSync(display_, False);
+}
+
+void XClient::setKeyRepeat(int delayMilliseconds, int intervalMilliseconds)
+{
+    XAutoRepeatOn(display_);
+    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delayMilliseconds),
+                         static_cast<unsigned>(intervalMilliseconds));
+    XSync(display_, False);
+}
+
+void XClient::watchKeyPresses(Window window)
+{
+    XSelectInput(display_, window, KeyPressMask);
+    XSync(display_, False);
+}
+
+void XClient::countEvents()
+{
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != KeyPress) {
+            continue;
+        }
+        if (keyPresses_.size() <= event.xkey.keycode) {
+            keyPresses_.resize(event.xkey.keycode + 1);
+        }
+        ++keyPresses_[event.xkey.keycode];
+    }
+}
+
+long XClient::keyPressesSeen(const Key& key)
+{
+    XSync(display_, False);
+    countEvents();
+    const KeyCode code = XKeysymToKeycode(display_, key.symbol);
+    return code < keyPresses_.size() ? keyPresses_[code] : 0;
+}
+
+void XClient::killClient(Window window)
+{
+    XKillClient(display_, window);
     XSync(display_, False);
 }
 

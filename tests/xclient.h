@@ -61,6 +61,19 @@ public:
     void focus(Window window);
     // Presses and releases the key through XTest.
     void tap(const Key& key);
+    // Holds the key down, or lets it go; held, the server repeats it.
+    void hold(const Key& key);
+    void release(const Key& key);
+    // How soon and how often the server repeats a held key.
+    void setKeyRepeat(int delayMilliseconds, int intervalMilliseconds);
+
+    // Starts counting the key presses that reach the window; the count is of
+    // the same events that the window's own client gets, repeats included.
+    void watchKeyPresses(Window window);
+    long keyPressesSeen(const Key& key);
+
+    // Has the server close the connection of the client that owns the window.
+    void killClient(Window window);
     // What a window manager sends when the user closes the window.
     void requestClose(Window window);
     // What a user's move or resize asks for; a window manager may adjust it.
@@ -72,8 +85,11 @@ public:
     std::optional<Image> capture(Window window);
 
 private:
+    void countEvents();
+
     _XDisplay* display_;
     Window root_;
+    std::vector<unsigned> keyPresses_; // by key code
 };
 
 } // namespace harness

@@ -1,0 +1,82 @@
+// The X server going away under the demo, and toolkit options it cannot use.
+#include "demo_test.h"
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+struct Loss {
+    const char* name;
+    std::function<void(harness::Demo&)> cause;
+};
+
+class XServerLost : public testing::TestWithParam<Loss> {};
+
+// The toolkit's connection breaks; the demo must end, not spin or hang.
+TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
+{
+    const auto demo = startDemo();
+    ASSERT_TRUE(showsScene(*demo, true));
+    GetParam().cause(*demo);
+    const auto status = demo->process().waitForExit();
+    ASSERT_TRUE(status) << "the program is still running";
+    EXPECT_TRUE(status->exited && status->code != 0) << "ended with " << status->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fault, XServerLost,
+    testing::Values(Loss{"ServerKilled", [](harness::Demo& demo) { demo.server().process().signal(SIGKILL); }},
+                    Loss{"ServerTerminated", [](harness::Demo& demo) { demo.server().process().signal(SIGTERM); }},
+                    Loss{"ConnectionKilled",
+                         [](harness::Demo& demo) { demo.client().killClient(demo.window()); }}),
+    caseName);
+
+struct BadOptions {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool runs; // with its own window; otherwise the toolkit refuses
+};
+
+class ToolkitOptions : public testing::TestWithParam<BadOptions> {};
+
+// Either the demo runs with its own fixed window, or the toolkit says what is
+// wrong and exits with 1; never a signal, never a hang.
+TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
+{
+    const auto& param = GetParam();
+    if (param.runs) {
+        const auto demo = startDemo({.arguments = param.arguments});
+        EXPECT_TRUE(hasGeometry(*demo, harness::normalGeometry));
+        EXPECT_TRUE(showsScene(*demo, true));
+        return;
+    }
+    harness::XServer server;
+    std::vector<std::string> argv{DEPTH_DEMO_PATH};
+    argv.insert(argv.end(), param.arguments.begin(), param.arguments.end());
+    harness::Process demo(argv, {server.displayVariable()});
+    const auto status = demo.waitForExit();
+    ASSERT_TRUE(status) << "the program is still running";
+    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
+    EXPECT_NE(demo.standardError().find("freeglut"), std::string::npos) << "no message from the toolkit";
+}
+
+std::vector<std::string> manyArguments()
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 10000; ++i) {
+        arguments.push_back("argument" + std::to_string(i));
+    }
+    return arguments;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, ToolkitOptions,
+                         testing::Values(BadOptions{"DisplayWithoutName", {"-display"}, false},
+                                         BadOptions{"GeometryWithoutValue", {"-geometry"}, false},
+                                         BadOptions{"GeometryGarbage", {"-geometry", "garbage"}, true},
+                                         BadOptions{"GeometryHuge", {"-geometry", "99999x99999+99999+99999"}, true},
+                                         BadOptions{"ArgumentOf64KiB", {std::string(64 * 1024, 'x')}, true},
+                                         BadOptions{"TenThousandArguments", manyArguments(), true}),
+                         caseName);
+
+} // namespace
