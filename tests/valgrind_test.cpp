@@ -1,0 +1,91 @@
+// The demo under valgrind's memcheck: start, frames, keys, Esc. Errors inside
+// the GL driver, the loader and the X libraries are theirs; none may arise in
+// the program's own code.
+#include "demo_test.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Everything is many times slower under valgrind.
+constexpr auto slowly = 180s;
+
+std::string element(const std::string& text, const std::string& name, std::size_t& at)
+{
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    const auto start = text.find(open, at);
+    const auto end = start == std::string::npos ? start : text.find(close, start);
+    if (end == std::string::npos) {
+        at = std::string::npos;
+        return {};
+    }
+    at = end + close.size();
+    return text.substr(start + open.size(), end - start - open.size());
+}
+
+// The errors of valgrind's XML report that arise in the program's own code:
+// those whose innermost frame, past the C library's and valgrind's own
+// functions (where a bad argument shows first), lies in the program. Leaks
+// are the toolkit's and the driver's: the program allocates nothing.
+std::vector<std::string> errorsInProgram(const std::string& report, const std::string& program)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::string error = element(report, "error", at);
+        std::size_t inError = 0;
+        if (at == std::string::npos || element(error, "kind", inError).rfind("Leak_", 0) == 0) {
+            continue;
+        }
+        for (std::size_t inStack = 0; inStack != std::string::npos;) {
+            std::size_t inFrame = 0;
+            const std::string object = element(element(error, "frame", inStack), "obj", inFrame);
+            if (object.find("vgpreload") != std::string::npos || object.find("/libc.so") != std::string::npos) {
+                continue;
+            }
+            if (object == program) {
+                found.push_back(error);
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+TEST(Valgrind, NoMemoryErrorInTheProgram)
+{
+    const std::string report = TEST_ARTIFACTS_DIR "/valgrind.xml";
+    const auto demo = startDemo({
+        // One renderer thread: valgrind runs one thread at a time anyway.
+        .environment = {"LP_NUM_THREADS=0"},
+        .launcher = {VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", "--num-callers=40", "--track-origins=yes", "--xml=yes",
+                     "--xml-file=" + report},
+        .timeout = slowly,
+    });
+    auto shows = [&](bool depthTest) {
+        const auto check = demo->waitForScene(depthTest, slowly);
+        return check.matches ? testing::AssertionSuccess() : testing::AssertionFailure() << check.message;
+    };
+    ASSERT_TRUE(shows(true));
+    demo->press(keys::d);
+    ASSERT_TRUE(shows(false));
+    demo->press(keys::shiftD);
+    ASSERT_TRUE(shows(true));
+    demo->press(keys::escape);
+    const auto status = demo->process().waitForExit(slowly);
+    ASSERT_TRUE(status) << "still running after Esc";
+    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
+
+    std::ifstream file(report);
+    std::stringstream text;
+    text << file.rdbuf();
+    ASSERT_NE(text.str().find("</valgrindoutput>"), std::string::npos) << "no complete report in " << report;
+    const auto errors = errorsInProgram(text.str(), DEPTH_DEMO_PATH);
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors pass through the program; the first:\n"
+                                << (errors.empty() ? "" : errors.front()) << "\nthe whole report: " << report;
+}
+
+} // namespace
