@@ -98,7 +98,7 @@ void keyboard(unsigned char key, int /*x*/, int /*y*/)
         std::exit(1);
     case 'D':
     case 'd':
-        if (glIsEnabled(GL_DEPTH_TEST)) {
+        if (glIsEnabled(GL_DEPTH_TEST) == GL_TRUE) {
             glDisable(GL_DEPTH_TEST);
         } else {
             glEnable(GL_DEPTH_TEST);

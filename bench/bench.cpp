@@ -14,6 +14,7 @@
 #include "demo.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -96,12 +97,9 @@ Sample measureFrames(harness::Demo& demo)
 using Figures = std::map<std::string, double>;
 
 const std::vector<std::pair<std::string, std::string>> rows = {
-    {"fps500", "frames/s, 500x500"},
-    {"cpu500", "CPU us/frame, 500x500"},
-    {"fpsFull", "frames/s, 1280x1024"},
-    {"cpuFull", "CPU us/frame, 1280x1024"},
-    {"startup", "start to first frame, ms"},
-    {"peakMiB", "peak resident memory, MiB"},
+    {"fps500", "frames/s, 500x500"},         {"cpu500", "CPU us/frame, 500x500"},
+    {"fpsFull", "frames/s, 1280x1024"},      {"cpuFull", "CPU us/frame, 1280x1024"},
+    {"startup", "start to first frame, ms"}, {"peakMiB", "peak resident memory, MiB"},
 };
 
 Figures run(const Program& program)
@@ -143,9 +141,9 @@ double median(std::vector<double> values)
 
 std::string fixed(double value, int decimals)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+    return text.data();
 }
 
 } // namespace
@@ -188,8 +186,8 @@ int main(int argc, char* argv[])
             const auto& values = results[program.name][row];
             const int decimals = row == "peakMiB" || row == "startup" ? 1 : 0;
             const std::string cell = fixed(median(values), decimals) + " (" +
-                                     fixed(*std::min_element(values.begin(), values.end()), decimals) + "-" +
-                                     fixed(*std::max_element(values.begin(), values.end()), decimals) + ")";
+                fixed(*std::min_element(values.begin(), values.end()), decimals) + "-" +
+                fixed(*std::max_element(values.begin(), values.end()), decimals) + ")";
             std::printf("%-24s", cell.c_str());
         }
         std::printf("\n");

@@ -26,8 +26,7 @@ Comparison compare(const Image& actual, const Expected& expected)
     }
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            if (!expected.judged[static_cast<std::size_t>(y * picture.width + x)] ||
-                worstChannel(actual.at(x, y), picture.at(x, y)) <= tolerance) {
+            if (!expected.judged[picture.index(x, y)] || worstChannel(actual.at(x, y), picture.at(x, y)) <= tolerance) {
                 continue;
             }
             ++result.differing;
@@ -44,14 +43,14 @@ std::string Comparison::describe(const Image& actual, const Expected& expected) 
     const Image& picture = expected.picture;
     if (!sizeMatches) {
         return "image size " + std::to_string(actual.width) + "x" + std::to_string(actual.height) + ", expected " +
-               std::to_string(picture.width) + "x" + std::to_string(picture.height);
+            std::to_string(picture.width) + "x" + std::to_string(picture.height);
     }
     const long judged = std::count(expected.judged.begin(), expected.judged.end(), true);
     std::string text = std::to_string(differing) + " of " + std::to_string(judged) +
-                       " judged pixels differ by more than " + std::to_string(tolerance) + "/255";
+        " judged pixels differ by more than " + std::to_string(tolerance) + "/255";
     for (const auto& difference : first) {
         text += "\n  probe colour at (" + std::to_string(difference.x) + "," + std::to_string(difference.y) +
-                "): expected " + difference.expected.describe() + ", observed " + difference.actual.describe();
+            "): expected " + difference.expected.describe() + ", observed " + difference.actual.describe();
     }
     return text;
 }
@@ -62,13 +61,14 @@ std::vector<std::string> writeComparison(const std::string& stem, const Image& a
     Image difference(picture.width, picture.height);
     for (int y = 0; y < picture.height && y < actual.height; ++y) {
         for (int x = 0; x < picture.width && x < actual.width; ++x) {
-            auto amplified = [](int a, int b) { return static_cast<std::uint8_t>(std::min(255, 16 * std::abs(a - b))); };
+            auto amplified = [](int a, int b) {
+                return static_cast<std::uint8_t>(std::min(255, 16 * std::abs(a - b)));
+            };
             const Rgb& a = actual.at(x, y);
             const Rgb& e = picture.at(x, y);
-            difference.at(x, y) = expected.judged[static_cast<std::size_t>(y * picture.width + x)]
-                                      ? Rgb{amplified(a.red, e.red), amplified(a.green, e.green),
-                                            amplified(a.blue, e.blue)}
-                                      : Rgb{0, 0, 64};
+            difference.at(x, y) = expected.judged[picture.index(x, y)]
+                ? Rgb{amplified(a.red, e.red), amplified(a.green, e.green), amplified(a.blue, e.blue)}
+                : Rgb{0, 0, 64};
         }
     }
     std::vector<std::string> paths{stem + "-actual.png", stem + "-expected.png", stem + "-difference.png"};

@@ -15,8 +15,7 @@ constexpr Clock::duration defaultTimeout = 20s;
 
 // Polls done() until it returns true or the timeout runs out; returns whether
 // it became true.
-template <typename Predicate>
-bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
+template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

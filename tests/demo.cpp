@@ -33,11 +33,13 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     process_ = std::make_unique<Process>(argv, env);
     client_ = std::make_unique<XClient>(server_->display());
 
-    const bool shown = waitUntil([&] {
-        const auto found = client_->findWindow(demoTitle);
-        window_ = found.value_or(0);
-        return (found && client_->viewable(*found)) || !process_->running();
-    }, options.timeout);
+    const bool shown = waitUntil(
+        [&] {
+            const auto found = client_->findWindow(demoTitle);
+            window_ = found.value_or(0);
+            return (found && client_->viewable(*found)) || !process_->running();
+        },
+        options.timeout);
     if (!shown || window_ == 0 || !process_->running()) {
         std::string seen;
         for (const auto& title : client_->titles()) {
@@ -46,8 +48,8 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
         const auto status = process_->waitForExit(0s);
         throw std::runtime_error(std::string("no window titled \"") + demoTitle + "\" came up (" +
                                  (status ? "the program ended with " + status->describe() : "the program runs") +
-                                 "); windows seen:" + (seen.empty() ? " none" : seen) +
-                                 "\nits standard error:\n" + process_->standardError());
+                                 "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
+                                 process_->standardError());
     }
 }
 
@@ -72,9 +74,9 @@ bool Demo::waitForSize(int width, int height)
 
 PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
 {
-    return waitForPicture(std::string("the scene with the depth test ") + (depthTest ? "on" : "off"),
-                          [depthTest](int width, int height) { return expectedScene(width, height, depthTest); },
-                          timeout);
+    return waitForPicture(
+        std::string("the scene with the depth test ") + (depthTest ? "on" : "off"),
+        [depthTest](int width, int height) { return expectedScene(width, height, depthTest); }, timeout);
 }
 
 PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,

@@ -16,10 +16,10 @@ constexpr const char* demoTitle = "11 - Depth";
 constexpr Geometry normalGeometry{50, 50, 500, 500};
 
 struct DemoOptions {
-    std::vector<std::string> arguments{};   // after the program's name
+    std::vector<std::string> arguments{}; // after the program's name
     std::vector<std::string> environment{}; // NAME=VALUE, on top of the test's own
-    bool windowManager = false;             // run openbox first
-    std::vector<std::string> launcher{};    // a program to run it under, with its options
+    bool windowManager = false; // run openbox first
+    std::vector<std::string> launcher{}; // a program to run it under, with its options
     Clock::duration timeout = defaultTimeout; // for the window to come up
 };
 
@@ -35,7 +35,7 @@ class Demo {
 public:
     // Starts an X server (and openbox, if asked), then the program on it, and
     // waits until the program's window is on the screen.
-    Demo(const std::string& program, const DemoOptions& options = {});
+    explicit Demo(const std::string& program, const DemoOptions& options = {});
 
     XServer& server() { return *server_; }
     XClient& client() { return *client_; }

@@ -9,8 +9,6 @@ std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
     return std::make_unique<harness::Demo>(DEPTH_DEMO_PATH, options);
 }
 
-namespace {
-
 std::string artifactStem()
 {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
@@ -19,6 +17,8 @@ std::string artifactStem()
     mkdir(TEST_ARTIFACTS_DIR, 0755);
     return std::string(TEST_ARTIFACTS_DIR) + "/" + name;
 }
+
+namespace {
 
 std::string describe(const std::optional<harness::Geometry>& geometry)
 {
@@ -62,8 +62,8 @@ testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y)
     if (placed) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "window frame is " << describe(demo.frameGeometry()) << ", expected at ("
-                                       << x << "," << y << ")";
+    return testing::AssertionFailure() << "window frame is " << describe(demo.frameGeometry()) << ", expected at (" << x
+                                       << "," << y << ")";
 }
 
 testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
@@ -71,6 +71,6 @@ testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
     if (demo.waitForSize(width, height)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected "
-                                       << width << "x" << height;
+    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected " << width
+                                       << "x" << height;
 }

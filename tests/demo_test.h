@@ -19,6 +19,10 @@ const harness::Key f1{XK_F1};
 // The demo built alongside the tests, on an X server of its own.
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {});
 
+// Where the current test leaves files for a person to look at: a path in
+// the build tree, named after the test, to which a suffix is added.
+std::string artifactStem();
+
 // Waits for the scene with the depth test on or off; on a mismatch, says what
 // differs and writes the actual, expected and difference images into the
 // build tree, named after the test.

@@ -28,8 +28,7 @@ INSTANTIATE_TEST_SUITE_P(
     Fault, XServerLost,
     testing::Values(Loss{"ServerKilled", [](harness::Demo& demo) { demo.server().process().signal(SIGKILL); }},
                     Loss{"ServerTerminated", [](harness::Demo& demo) { demo.server().process().signal(SIGTERM); }},
-                    Loss{"ConnectionKilled",
-                         [](harness::Demo& demo) { demo.client().killClient(demo.window()); }}),
+                    Loss{"ConnectionKilled", [](harness::Demo& demo) { demo.client().killClient(demo.window()); }}),
     caseName);
 
 struct BadOptions {
@@ -64,6 +63,7 @@ TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
 std::vector<std::string> manyArguments()
 {
     std::vector<std::string> arguments;
+    arguments.reserve(10000);
     for (int i = 0; i < 10000; ++i) {
         arguments.push_back("argument" + std::to_string(i));
     }
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Fault, ToolkitOptions,
                                          BadOptions{"GeometryWithoutValue", {"-geometry"}, false},
                                          BadOptions{"GeometryGarbage", {"-geometry", "garbage"}, true},
                                          BadOptions{"GeometryHuge", {"-geometry", "99999x99999+99999+99999"}, true},
-                                         BadOptions{"ArgumentOf64KiB", {std::string(64 * 1024, 'x')}, true},
+                                         BadOptions{
+                                             "ArgumentOf64KiB", {std::string(std::size_t{64} * 1024, 'x')}, true},
                                          BadOptions{"TenThousandArguments", manyArguments(), true}),
                          caseName);
 

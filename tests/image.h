@@ -11,10 +11,7 @@ struct Rgb {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
-    bool operator==(const Rgb& other) const
-    {
-        return red == other.red && green == other.green && blue == other.blue;
-    }
+    bool operator==(const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
     bool operator!=(const Rgb& other) const { return !(*this == other); }
     std::string describe() const;
 };
@@ -23,8 +20,13 @@ struct Rgb {
 struct Image {
     Image() = default;
     Image(int columns, int rows, Rgb fill = {});
-    Rgb& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
-    const Rgb& at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    // Where a pixel is in pixels, and in anything else laid out the same way.
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    }
+    Rgb& at(int x, int y) { return pixels[index(x, y)]; }
+    const Rgb& at(int x, int y) const { return pixels[index(x, y)]; }
     bool operator==(const Image& other) const
     {
         return width == other.width && height == other.height && pixels == other.pixels;

@@ -15,7 +15,7 @@ TEST(Picture, DSwitchesTheDepthTestOffAndOn)
         harness::Key key;
         bool depthTest; // after the key
     };
-    const Step steps[] = {{keys::d, false}, {keys::shiftD, true}, {keys::shiftD, false}, {keys::d, true}};
+    const std::vector<Step> steps = {{keys::d, false}, {keys::shiftD, true}, {keys::shiftD, false}, {keys::d, true}};
 
     const auto demo = startDemo();
     ASSERT_TRUE(showsScene(*demo, true));

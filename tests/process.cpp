@@ -1,5 +1,6 @@
 #include "process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -11,13 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace harness {
 
 std::string ExitStatus::describe() const
 {
-    return exited ? "exit status " + std::to_string(code) : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
+    return exited ? "exit status " + std::to_string(code)
+                  : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
 }
 
 namespace {
@@ -50,12 +50,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& env, co
 
 std::vector<char*> pointersTo(std::vector<std::string>& strings)
 {
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (auto& string : strings) {
-        pointers.push_back(string.data());
-    }
-    pointers.push_back(nullptr);
+    std::vector<char*> pointers(strings.size() + 1, nullptr);
+    std::transform(strings.begin(), strings.end(), pointers.begin(), [](std::string& string) { return string.data(); });
     return pointers;
 }
 
@@ -64,8 +60,8 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings)
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::vector<std::string>& unset)
 {
-    char path[] = "/tmp/depth-demo-stderr-XXXXXX";
-    const int stderrFd = mkstemp(path);
+    std::string path = "/tmp/depth-demo-stderr-XXXXXX";
+    const int stderrFd = mkstemp(path.data());
     if (stderrFd < 0) {
         throw std::runtime_error(std::string("cannot make a file for standard error: ") + std::strerror(errno));
     }
@@ -90,7 +86,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
         setpgid(0, 0); // its own process group, so that stop() reaches its children too
         execve(argPointers[0], argPointers.data(), envPointers.data());
         const std::string message = std::string("exec ") + argPointers[0] + ": " + std::strerror(errno) + "\n";
-        (void)!write(STDERR_FILENO, message.data(), message.size());
+        [[maybe_unused]] const auto written = write(STDERR_FILENO, message.data(), message.size());
         _exit(127);
     }
     close(stderrFd);
@@ -167,8 +163,8 @@ std::optional<Usage> Process::usage() const
         return std::nullopt;
     }
     Usage usage;
-    usage.cpuSeconds =
-        static_cast<double>(std::stoll(values[utime]) + std::stoll(values[utime + 1])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    usage.cpuSeconds = static_cast<double>(std::stoll(values[utime]) + std::stoll(values[utime + 1])) /
+        static_cast<double>(sysconf(_SC_CLK_TCK));
 
     std::ifstream status(proc + "/status");
     for (std::string line; std::getline(status, line);) {

@@ -14,7 +14,7 @@ namespace harness {
 // How a child process ended.
 struct ExitStatus {
     bool exited = false; // by exit(); otherwise by a signal
-    int code = 0;        // the exit status, or the signal number
+    int code = 0; // the exit status, or the signal number
     std::string describe() const;
 };
 

@@ -45,14 +45,22 @@ std::array<Triangle, 4> sceneTriangles()
     const double turn = std::acos(-1.0) / 4.0;
     return {{
         placed([](Point p) { return p; }, 0.0),
-        placed([](Point p) { return Point{p.x - 0.2, p.y}; }, -1.0),
+        placed(
+            [](Point p) {
+                return Point{p.x - 0.2, p.y};
+            },
+            -1.0),
         placed(
             [&](Point p) {
                 return Point{p.x * std::cos(turn) - p.y * std::sin(turn) - 0.2,
                              p.x * std::sin(turn) + p.y * std::cos(turn)};
             },
             -1.0),
-        placed([](Point p) { return Point{0.5 * p.x + 0.5, 0.5 * p.y}; }, 0.0),
+        placed(
+            [](Point p) {
+                return Point{0.5 * p.x + 0.5, 0.5 * p.y};
+            },
+            0.0),
     }};
 }
 
@@ -116,7 +124,7 @@ Expected expectedScene(int width, int height, bool depthTest)
             if (shown) {
                 expected.picture.at(column, row) = {level((*shown)[0]), level((*shown)[1]), level((*shown)[2])};
             }
-            expected.judged[static_cast<std::size_t>(row * width + column)] = nearestEdge >= edgeMargin;
+            expected.judged[expected.picture.index(column, row)] = nearestEdge >= edgeMargin;
         }
     }
     return expected;

@@ -16,8 +16,8 @@ constexpr bool residentSizeTells = false;
 constexpr bool residentSizeTells = true;
 #endif
 
-const harness::Key burst[] = {{XK_a}, {XK_x}, {XK_1}, {XK_space}, {XK_Return}, {XK_Tab},  {XK_F2},
-                              {XK_F5}, {XK_F12}, {XK_Left}, {XK_Up}, {XK_Home}, {XK_a, true}};
+const std::vector<harness::Key> burst = {{XK_a},  {XK_x},   {XK_1},    {XK_space}, {XK_Return}, {XK_Tab},    {XK_F2},
+                                         {XK_F5}, {XK_F12}, {XK_Left}, {XK_Up},    {XK_Home},   {XK_a, true}};
 
 class Soak : public testing::Test {
 protected:
@@ -49,7 +49,8 @@ protected:
 
     void resizes()
     {
-        for (const auto& [width, height] : {std::pair{1, 1}, {harness::screenWidth, harness::screenHeight}, {500, 500}}) {
+        for (const auto& [width, height] :
+             {std::pair{1, 1}, {harness::screenWidth, harness::screenHeight}, {500, 500}}) {
             demo_->client().resize(demo_->window(), width, height);
             ASSERT_TRUE(hasSize(*demo_, width, height));
         }

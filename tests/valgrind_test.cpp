@@ -57,12 +57,12 @@ std::vector<std::string> errorsInProgram(const std::string& report, const std::s
 
 TEST(Valgrind, NoMemoryErrorInTheProgram)
 {
-    const std::string report = TEST_ARTIFACTS_DIR "/valgrind.xml";
+    const std::string report = artifactStem() + ".xml";
     const auto demo = startDemo({
         // One renderer thread: valgrind runs one thread at a time anyway.
         .environment = {"LP_NUM_THREADS=0"},
-        .launcher = {VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", "--num-callers=40", "--track-origins=yes", "--xml=yes",
-                     "--xml-file=" + report},
+        .launcher = {VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", "--num-callers=40", "--track-origins=yes",
+                     "--xml=yes", "--xml-file=" + report},
         .timeout = slowly,
     });
     auto shows = [&](bool depthTest) {
@@ -84,7 +84,7 @@ TEST(Valgrind, NoMemoryErrorInTheProgram)
     text << file.rdbuf();
     ASSERT_NE(text.str().find("</valgrindoutput>"), std::string::npos) << "no complete report in " << report;
     const auto errors = errorsInProgram(text.str(), DEPTH_DEMO_PATH);
-    EXPECT_TRUE(errors.empty()) << errors.size() << " errors pass through the program; the first:\n"
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors arise in the program; the first:\n"
                                 << (errors.empty() ? "" : errors.front()) << "\nthe whole report: " << report;
 }
 

@@ -27,7 +27,9 @@ int quietIOError(Display* /*display*/)
     return 0;
 }
 
-void keepGoing(Display* /*display*/, void* /*data*/) {}
+void keepGoing(Display* /*display*/, void* /*data*/)
+{
+}
 
 struct XFreeDeleter {
     void operator()(void* data) const { XFree(data); }
@@ -38,7 +40,7 @@ struct XFreeDeleter {
 std::string Geometry::describe() const
 {
     return std::to_string(width) + "x" + std::to_string(height) + " at (" + std::to_string(x) + "," +
-           std::to_string(y) + ")";
+        std::to_string(y) + ")";
 }
 
 std::string Key::describe() const
@@ -77,8 +79,7 @@ std::string XClient::title(Window window)
 
 namespace {
 
-template <typename Visit>
-void forEachWindow(Display* display, Window window, Visit&& visit)
+template <typename Visit> void forEachWindow(Display* display, Window window, Visit&& visit)
 {
     visit(window);
     Window root = 0;

@@ -10,7 +10,7 @@
 
 // Xlib's own header stays out of this one: its macros (None, Bool, Status)
 // clash with other libraries' names.
-struct _XDisplay;
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier): Xlib's own name for Display
 
 namespace harness {
 
@@ -44,7 +44,7 @@ public:
     XClient& operator=(const XClient&) = delete;
 
     // The window anywhere on the screen whose title is exactly this, if any.
-    std::optional<Window> findWindow(const std::string& title);
+    std::optional<Window> findWindow(const std::string& wanted);
     // The titles of all windows that have one, to say what was there instead.
     std::vector<std::string> titles();
     std::string title(Window window);

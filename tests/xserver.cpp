@@ -2,6 +2,7 @@
 
 #include "xclient.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -42,8 +43,8 @@ std::string readDisplayNumber(int fd, Process& server)
 
 XServer::XServer()
 {
-    int fds[2];
-    if (pipe(fds) != 0) {
+    std::array<int, 2> fds{};
+    if (pipe(fds.data()) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
     // The write end stays open across exec so that Xvfb can report on it.
