@@ -31,4 +31,19 @@ void writePng(const Image& image, const std::string& path)
     }
 }
 
+Image readPng(const std::string& path)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
+        throw std::runtime_error("cannot read " + path + ": " + png.message);
+    }
+    png.format = PNG_FORMAT_RGB;
+    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0) {
+        throw std::runtime_error("cannot read " + path + ": " + png.message);
+    }
+    return image;
+}
+
 } // namespace harness

@@ -40,4 +40,7 @@ struct Image {
 // Writes the image as an 8-bit RGB PNG file; throws on failure.
 void writePng(const Image& image, const std::string& path);
 
+// Reads a PNG file as 8-bit RGB; throws on failure.
+Image readPng(const std::string& path);
+
 } // namespace harness

@@ -132,8 +132,13 @@ Expected expectedScene(int width, int height, bool depthTest)
 
 Expected expectedBackground(int width, int height)
 {
-    return {Image(width, height, background),
-            std::vector<bool>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), true)};
+    return expectedAsIs(Image(width, height, background));
+}
+
+Expected expectedAsIs(Image picture)
+{
+    std::vector<bool> judged(picture.pixels.size(), true);
+    return {std::move(picture), std::move(judged)};
 }
 
 } // namespace harness

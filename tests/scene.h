@@ -23,4 +23,7 @@ Expected expectedScene(int width, int height, bool depthTest);
 // The clear colour alone, every pixel judged: a window that draws nothing.
 Expected expectedBackground(int width, int height);
 
+// A picture held as it is, every pixel judged.
+Expected expectedAsIs(Image picture);
+
 } // namespace harness

@@ -1,0 +1,28 @@
+// The pictures in docs/, which the README and the package show, are what the
+// program draws today.
+#include "demo_test.h"
+#include "pictures.h"
+
+namespace {
+
+TEST(Docs, PicturesMatchWhatTheProgramDraws)
+{
+    const auto demo = startDemo();
+    for (const auto& picture : harness::takePictures(*demo, true)) {
+        SCOPED_TRACE(picture.file);
+        const auto committed = harness::expectedAsIs(harness::readPng(DOCS_DIR "/" + picture.file));
+        const auto comparison = harness::compare(picture.image, committed);
+        if (comparison.matches()) {
+            continue;
+        }
+        std::string written;
+        for (const auto& path :
+             harness::writeComparison(artifactStem() + "-" + picture.file, picture.image, committed)) {
+            written += "\n  " + path;
+        }
+        ADD_FAILURE() << "docs/" << picture.file << " is out of date (script/pictures makes it anew): "
+                      << comparison.describe(picture.image, committed) << "\nimages written:" << written;
+    }
+}
+
+} // namespace
