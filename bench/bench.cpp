@@ -46,50 +46,43 @@ struct FrameReports {
     double seconds = 0;
 };
 
-FrameReports reportsFrom(const std::string& text, std::size_t skip)
+// The count reports after the first skip ones.
+FrameReports reportsFrom(const std::string& text, long skip, long count)
 {
     FrameReports total;
     std::istringstream lines(text);
-    std::size_t index = 0;
+    long index = 0;
     for (std::string line; std::getline(lines, line);) {
         long frames = 0;
         double seconds = 0;
         if (std::sscanf(line.c_str(), "freeglut: %ld frames in %lf seconds", &frames, &seconds) != 2) {
             continue;
         }
-        if (index++ >= skip) {
+        if (index >= skip && index < skip + count) {
             total.frames += frames;
             total.seconds += seconds;
         }
+        ++index;
     }
     return total;
-}
-
-std::size_t reportCount(const std::string& text)
-{
-    std::size_t count = 0;
-    for (auto at = text.find("frames in"); at != std::string::npos; at = text.find("frames in", at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 // Frame rate and processor time over the next few reports of the frame counter.
 Sample measureFrames(harness::Demo& demo)
 {
     auto& process = demo.process();
-    auto waitForReports = [&](std::size_t count) {
-        if (!harness::waitUntil([&] { return reportCount(process.standardError()) >= count; })) {
+    auto waitForReports = [&](long total) {
+        if (!harness::waitUntil([&] { return demo.frameReports() >= total; })) {
             throw std::runtime_error("the frame counter stopped reporting");
         }
     };
     // Start on a report, so that the processor time covers the reported frames.
-    const std::size_t start = reportCount(process.standardError()) + 1;
+    const long start = demo.frameReports() + 1;
     waitForReports(start);
     const double cpuBefore = process.usage().value().cpuSeconds;
     waitForReports(start + reportsMeasured);
     const double cpuAfter = process.usage().value().cpuSeconds;
-    const auto reports = reportsFrom(process.standardError(), start);
+    const auto reports = reportsFrom(process.standardError(), start, reportsMeasured);
     return {static_cast<double>(reports.frames) / reports.seconds,
             (cpuAfter - cpuBefore) * 1e6 / static_cast<double>(reports.frames)};
 }

@@ -5,19 +5,6 @@
 
 namespace harness {
 
-namespace {
-
-long countOf(const std::string& text, const std::string& word)
-{
-    long count = 0;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
-        ++count;
-    }
-    return count;
-}
-
-} // namespace
-
 Demo::Demo(const std::string& program, const DemoOptions& options)
     : server_(std::make_unique<XServer>())
 {
@@ -116,11 +103,21 @@ PictureCheck Demo::waitForPicture(const std::string& what, const std::function<E
     return check;
 }
 
+long Demo::frameReports() const
+{
+    const std::string text = process_->standardError();
+    const std::string report = "frames in";
+    long count = 0;
+    for (auto at = text.find(report); at != std::string::npos; at = text.find(report, at + report.size())) {
+        ++count;
+    }
+    return count;
+}
+
 bool Demo::waitForFrameReports(int count)
 {
-    const std::string report = "frames in";
-    const long start = countOf(process_->standardError(), report);
-    return waitUntil([&] { return countOf(process_->standardError(), report) >= start + count; });
+    const long start = frameReports();
+    return waitUntil([&] { return frameReports() >= start + count; });
 }
 
 } // namespace harness

@@ -63,8 +63,11 @@ public:
     // When the program was started.
     Clock::time_point startedAt() const { return startedAt_; }
 
-    // Waits until the toolkit's frame counter (GLUT_FPS in the environment)
-    // has reported this many more times: frames have been drawn since the call.
+    // How often the toolkit's frame counter (GLUT_FPS in the environment) has
+    // reported so far.
+    long frameReports() const;
+    // Waits until it has reported this many more times: frames have been
+    // drawn since the call.
     bool waitForFrameReports(int count);
 
 private:
