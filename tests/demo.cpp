@@ -46,9 +46,9 @@ void Demo::press(const Key& key)
     client_->tap(key);
 }
 
-bool Demo::waitForGeometry(const Geometry& wanted, bool frame)
+bool Demo::waitForGeometry(const Geometry& wanted)
 {
-    return waitUntil([&] { return (frame ? frameGeometry() : clientGeometry()) == wanted; });
+    return waitUntil([&] { return clientGeometry() == wanted; });
 }
 
 bool Demo::waitForSize(int width, int height)

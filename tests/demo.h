@@ -47,8 +47,8 @@ public:
 
     std::optional<Geometry> clientGeometry() { return client_->clientGeometry(window_); }
     std::optional<Geometry> frameGeometry() { return client_->frameGeometry(window_); }
-    // Waits until the client area (or the frame, if asked) has this geometry.
-    bool waitForGeometry(const Geometry& wanted, bool frame = false);
+    // Waits until the client area has this geometry, or this size.
+    bool waitForGeometry(const Geometry& wanted);
     bool waitForSize(int width, int height);
 
     // Waits until the window shows the scene, with the depth test on or off,
