@@ -33,10 +33,16 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
             seen += " \"" + title + "\"";
         }
         const auto status = process_->waitForExit(0s);
-        throw std::runtime_error(std::string("no window titled \"") + demoTitle + "\" came up (" +
-                                 (status ? "the program ended with " + status->describe() : "the program runs") +
-                                 "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
-                                 process_->standardError());
+        std::string message = std::string("no window titled \"") + demoTitle + "\" came up on the screen (" +
+            (status ? "the program ended with " + status->describe() : "the program runs") +
+            (window_ != 0 ? "; its window exists but is not viewable" : "") +
+            "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
+            process_->standardError();
+        if (windowManager_) {
+            message += std::string("\nopenbox ") + (windowManager_->process().running() ? "runs" : "has ended") +
+                "; its standard error:\n" + windowManager_->process().standardError();
+        }
+        throw std::runtime_error(message);
     }
 }
 

@@ -140,22 +140,45 @@ std::optional<Geometry> XClient::clientGeometry(Window window)
     return geometry;
 }
 
+std::optional<Window> XClient::parentOf(Window window)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    XFree(children);
+    return parent;
+}
+
 std::optional<Geometry> XClient::frameGeometry(Window window)
 {
-    for (;;) {
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
-            return std::nullopt;
-        }
-        XFree(children);
-        if (parent == root_) {
+    for (auto parent = parentOf(window); parent; parent = parentOf(window)) {
+        if (*parent == root_) {
             return clientGeometry(window);
         }
-        window = parent;
+        window = *parent;
     }
+    return std::nullopt;
+}
+
+bool XClient::managesNewWindows(Clock::duration timeout)
+{
+    // A window mapped while the window manager is still starting can be lost
+    // for good (openbox drops it), so each probe gets a while, then a new one.
+    return waitUntil(
+        [&] {
+            const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+            XMapWindow(display_, probe);
+            XSync(display_, False);
+            const bool managed = waitUntil([&] { return parentOf(probe) != root_; }, 500ms);
+            XDestroyWindow(display_, probe);
+            XSync(display_, False);
+            return managed;
+        },
+        timeout);
 }
 
 bool XClient::fullScreenSupported()

@@ -2,6 +2,7 @@
 // resizing, closing and reading back the demo's window.
 #pragma once
 
+#include "deadline.h"
 #include "image.h"
 
 #include <optional>
@@ -57,6 +58,9 @@ public:
 
     // Whether a window manager that supports full screen runs.
     bool fullScreenSupported();
+    // Whether a window manager takes a new window into a frame of its own
+    // within the timeout: it is not just there but handling windows.
+    bool managesNewWindows(Clock::duration timeout);
 
     void focus(Window window);
     // Presses and releases the key through XTest.
@@ -85,6 +89,7 @@ public:
     std::optional<Image> capture(Window window);
 
 private:
+    std::optional<Window> parentOf(Window window);
     void countEvents();
 
     _XDisplay* display_;

@@ -74,6 +74,9 @@ WindowManager::WindowManager(const XServer& server)
     if (!waitUntil([&] { return client.fullScreenSupported(); })) {
         throw std::runtime_error("openbox did not advertise full-screen support:\n" + openbox_->standardError());
     }
+    if (!client.managesNewWindows(defaultTimeout)) {
+        throw std::runtime_error("openbox does not take windows into frames:\n" + openbox_->standardError());
+    }
 }
 
 WindowManager::~WindowManager()

@@ -33,14 +33,17 @@ private:
     std::string display_;
 };
 
-// Openbox on the given server, ready once it advertises full-screen support:
-// the toolkit looks for that only once, when the demo starts.
+// Openbox on the given server, ready once it advertises full-screen support
+// (the toolkit looks for that only once, when the demo starts) and takes new
+// windows into frames.
 class WindowManager {
 public:
     explicit WindowManager(const XServer& server);
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
+
+    Process& process() { return *openbox_; }
 
 private:
     std::unique_ptr<Process> openbox_;
