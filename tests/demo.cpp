@@ -120,7 +120,7 @@ long Demo::frameReports() const
     return count;
 }
 
-bool Demo::waitForFrameReports(int count)
+bool Demo::waitForFrameReports(int count) const
 {
     const long start = frameReports();
     return waitUntil([&] { return frameReports() >= start + count; });

@@ -68,7 +68,7 @@ public:
     long frameReports() const;
     // Waits until it has reported this many more times: frames have been
     // drawn since the call.
-    bool waitForFrameReports(int count);
+    bool waitForFrameReports(int count) const;
 
 private:
     std::unique_ptr<XServer> server_;
