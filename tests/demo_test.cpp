@@ -27,9 +27,9 @@ std::string describe(const std::optional<harness::Geometry>& geometry)
 
 } // namespace
 
-testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest)
+testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest, harness::Clock::duration timeout)
 {
-    const auto check = demo.waitForScene(depthTest);
+    const auto check = demo.waitForScene(depthTest, timeout);
     if (check.matches) {
         return testing::AssertionSuccess();
     }
@@ -42,6 +42,27 @@ testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest)
         }
     }
     return failure;
+}
+
+testing::AssertionResult toolkitRefuses(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment,
+                                        const std::vector<std::string>& unset, const std::string& message)
+{
+    std::vector<std::string> argv{DEPTH_DEMO_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    harness::Process demo(argv, environment, unset);
+    const auto status = demo.waitForExit();
+    if (!status) {
+        return testing::AssertionFailure() << "the program is still running";
+    }
+    if (!status->exited || status->code != 1) {
+        return testing::AssertionFailure() << "ended with " << status->describe() << ", expected exit status 1";
+    }
+    if (demo.standardError().find(message) == std::string::npos) {
+        return testing::AssertionFailure() << "no \"" << message << "\" from the toolkit; standard error:\n"
+                                           << demo.standardError();
+    }
+    return testing::AssertionSuccess();
 }
 
 testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted)

@@ -26,7 +26,15 @@ std::string artifactStem();
 // Waits for the scene with the depth test on or off; on a mismatch, says what
 // differs and writes the actual, expected and difference images into the
 // build tree, named after the test.
-testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest);
+testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest,
+                                    harness::Clock::duration timeout = harness::defaultTimeout);
+
+// Runs the demo built alongside where it cannot open its window (with these
+// arguments and environment, less the variables named in unset): the toolkit
+// must end it with exit status 1 and a message that holds the given text.
+testing::AssertionResult toolkitRefuses(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment,
+                                        const std::vector<std::string>& unset, const std::string& message);
 
 // Names a parameterised test after its case's name field.
 constexpr auto caseName = [](const auto& test) { return std::string(test.param.name); };

@@ -46,15 +46,8 @@ class NoXServer : public testing::TestWithParam<Unreachable> {};
 TEST_P(NoXServer, ToolkitSaysSoAndExitsWithOne)
 {
     const auto& param = GetParam();
-    std::vector<std::string> argv{DEPTH_DEMO_PATH};
-    argv.insert(argv.end(), param.arguments.begin(), param.arguments.end());
-    harness::Process demo(argv, param.environment, {"DISPLAY"});
-    const auto status = demo.waitForExit();
-    ASSERT_TRUE(status) << "the program is still running";
-    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
-    EXPECT_NE(demo.standardError().find("failed to open display '" + param.display + "'"), std::string::npos)
-        << "standard error:\n"
-        << demo.standardError();
+    EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"},
+                               "failed to open display '" + param.display + "'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exit, NoXServer,

@@ -50,14 +50,8 @@ TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
         EXPECT_TRUE(showsScene(*demo, true));
         return;
     }
-    harness::XServer server;
-    std::vector<std::string> argv{DEPTH_DEMO_PATH};
-    argv.insert(argv.end(), param.arguments.begin(), param.arguments.end());
-    harness::Process demo(argv, {server.displayVariable()});
-    const auto status = demo.waitForExit();
-    ASSERT_TRUE(status) << "the program is still running";
-    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
-    EXPECT_NE(demo.standardError().find("freeglut"), std::string::npos) << "no message from the toolkit";
+    const harness::XServer server;
+    EXPECT_TRUE(toolkitRefuses(param.arguments, {server.displayVariable()}, {}, "freeglut"));
 }
 
 std::vector<std::string> manyArguments()

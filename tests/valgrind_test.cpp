@@ -65,15 +65,11 @@ TEST(Valgrind, NoMemoryErrorInTheProgram)
                      "--xml=yes", "--xml-file=" + report},
         .timeout = slowly,
     });
-    auto shows = [&](bool depthTest) {
-        const auto check = demo->waitForScene(depthTest, slowly);
-        return check.matches ? testing::AssertionSuccess() : testing::AssertionFailure() << check.message;
-    };
-    ASSERT_TRUE(shows(true));
+    ASSERT_TRUE(showsScene(*demo, true, slowly));
     demo->press(keys::d);
-    ASSERT_TRUE(shows(false));
+    ASSERT_TRUE(showsScene(*demo, false, slowly));
     demo->press(keys::shiftD);
-    ASSERT_TRUE(shows(true));
+    ASSERT_TRUE(showsScene(*demo, true, slowly));
     demo->press(keys::escape);
     const auto status = demo->process().waitForExit(slowly);
     ASSERT_TRUE(status) << "still running after Esc";
