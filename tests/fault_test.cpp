@@ -21,7 +21,13 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     GetParam().cause(*demo);
     const auto status = demo->process().waitForExit();
     ASSERT_TRUE(status) << "the program is still running";
-    EXPECT_TRUE(status->exited && status->code != 0) << "ended with " << status->describe();
+    // Xlib's I/O error handler exits with 1 once it reads that the connection
+    // is gone. Now and then Xlib writes to the closed socket before it reads
+    // anything, and SIGPIPE ends the process first: the platform's other way
+    // of ending a client whose server has gone. Nothing else is right.
+    const bool exitedWithError = status->exited && status->code == 1;
+    const bool brokenPipe = !status->exited && status->code == SIGPIPE;
+    EXPECT_TRUE(exitedWithError || brokenPipe) << "ended with " << status->describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
