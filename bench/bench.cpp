@@ -67,6 +67,16 @@ FrameReports reportsFrom(const std::string& text, long skip, long count)
     return total;
 }
 
+// What the program has used so far; it must still be running.
+harness::Usage usageOf(const harness::Process& process)
+{
+    const auto usage = process.usage();
+    if (!usage) {
+        throw std::runtime_error("the program ended during the measurement");
+    }
+    return *usage;
+}
+
 // Frame rate and processor time over the next few reports of the frame counter.
 Sample measureFrames(harness::Demo& demo)
 {
@@ -79,9 +89,9 @@ Sample measureFrames(harness::Demo& demo)
     // Start on a report, so that the processor time covers the reported frames.
     const long start = demo.frameReports() + 1;
     waitForReports(start);
-    const double cpuBefore = process.usage().value().cpuSeconds;
+    const double cpuBefore = usageOf(process).cpuSeconds;
     waitForReports(start + reportsMeasured);
-    const double cpuAfter = process.usage().value().cpuSeconds;
+    const double cpuAfter = usageOf(process).cpuSeconds;
     const auto reports = reportsFrom(process.standardError(), start, reportsMeasured);
     return {static_cast<double>(reports.frames) / reports.seconds,
             (cpuAfter - cpuBefore) * 1e6 / static_cast<double>(reports.frames)};
@@ -121,13 +131,13 @@ Figures run(const Program& program)
     const Sample full = measureFrames(demo);
     figures["fpsFull"] = full.framesPerSecond;
     figures["cpuFull"] = full.cpuMicrosecondsPerFrame;
-    figures["peakMiB"] = static_cast<double>(demo.process().usage().value().peakResidentKiB) / 1024.0;
+    figures["peakMiB"] = static_cast<double>(usageOf(demo.process()).peakResidentKiB) / 1024.0;
     return figures;
 }
 
 double median(std::vector<double> values)
 {
-    std::sort(values.begin(), values.end());
+    std::ranges::sort(values);
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
@@ -179,8 +189,8 @@ int main(int argc, char* argv[])
             const auto& values = results[program.name][row];
             const int decimals = row == "peakMiB" || row == "startup" ? 1 : 0;
             const std::string cell = fixed(median(values), decimals) + " (" +
-                fixed(*std::min_element(values.begin(), values.end()), decimals) + "-" +
-                fixed(*std::max_element(values.begin(), values.end()), decimals) + ")";
+                fixed(*std::ranges::min_element(values), decimals) + "-" +
+                fixed(*std::ranges::max_element(values), decimals) + ")";
             std::printf("%-24s", cell.c_str());
         }
         std::printf("\n");

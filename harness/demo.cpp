@@ -101,9 +101,9 @@ PictureCheck Demo::waitForPicture(const std::string& what, const std::function<E
     if (expected != nullptr) {
         check.expected = *expected;
     }
-    if (!process_->running()) {
+    if (const auto status = process_->waitForExit(0s)) {
         check.matches = false;
-        check.message = "the program ended with " + process_->waitForExit(0s)->describe() + "; " + check.message;
+        check.message = "the program ended with " + status->describe() + "; " + check.message;
     }
     check.message = "the window does not show " + what + ": " + check.message;
     return check;

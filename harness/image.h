@@ -23,7 +23,7 @@ struct Image {
     // Where a pixel is in pixels, and in anything else laid out the same way.
     std::size_t index(int x, int y) const
     {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) + static_cast<std::size_t>(x);
     }
     Rgb& at(int x, int y) { return pixels[index(x, y)]; }
     const Rgb& at(int x, int y) const { return pixels[index(x, y)]; }

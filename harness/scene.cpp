@@ -45,29 +45,21 @@ std::array<Triangle, 4> sceneTriangles()
     const double turn = std::acos(-1.0) / 4.0;
     return {{
         placed([](Point p) { return p; }, 0.0),
-        placed(
-            [](Point p) {
-                return Point{p.x - 0.2, p.y};
-            },
-            -1.0),
+        placed([](Point p) { return Point{p.x - 0.2, p.y}; }, -1.0),
         placed(
             [&](Point p) {
-                return Point{p.x * std::cos(turn) - p.y * std::sin(turn) - 0.2,
-                             p.x * std::sin(turn) + p.y * std::cos(turn)};
+                return Point{(p.x * std::cos(turn)) - (p.y * std::sin(turn)) - 0.2,
+                             (p.x * std::sin(turn)) + (p.y * std::cos(turn))};
             },
             -1.0),
-        placed(
-            [](Point p) {
-                return Point{0.5 * p.x + 0.5, 0.5 * p.y};
-            },
-            0.0),
+        placed([](Point p) { return Point{(0.5 * p.x) + 0.5, 0.5 * p.y}; }, 0.0),
     }};
 }
 
 // The weights of the three corners at p, if p is inside the triangle.
 std::optional<std::array<double, 3>> barycentric(const std::array<Point, 3>& c, Point p)
 {
-    const double area = (c[1].y - c[2].y) * (c[0].x - c[2].x) + (c[2].x - c[1].x) * (c[0].y - c[2].y);
+    const double area = ((c[1].y - c[2].y) * (c[0].x - c[2].x)) + ((c[2].x - c[1].x) * (c[0].y - c[2].y));
     const double w0 = ((c[1].y - c[2].y) * (p.x - c[2].x) + (c[2].x - c[1].x) * (p.y - c[2].y)) / area;
     const double w1 = ((c[2].y - c[0].y) * (p.x - c[2].x) + (c[0].x - c[2].x) * (p.y - c[2].y)) / area;
     const double w2 = 1.0 - w0 - w1;

@@ -13,7 +13,7 @@ std::string artifactStem()
 {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    std::replace(name.begin(), name.end(), '/', '-');
+    std::ranges::replace(name, '/', '-');
     mkdir(TEST_ARTIFACTS_DIR, 0755);
     return std::string(TEST_ARTIFACTS_DIR) + "/" + name;
 }

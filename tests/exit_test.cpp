@@ -19,7 +19,9 @@ TEST_P(Ends, WithItsExitStatus)
     ASSERT_TRUE(showsScene(*demo, true));
     GetParam().act(*demo);
     const auto status = demo->process().waitForExit();
-    ASSERT_TRUE(status) << "the program is still running";
+    if (!status) {
+        FAIL() << "the program is still running";
+    }
     EXPECT_TRUE(status->exited && status->code == GetParam().status)
         << "ended with " << status->describe() << ", expected exit status " << GetParam().status
         << "; its standard error:\n"

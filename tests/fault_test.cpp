@@ -20,7 +20,9 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     ASSERT_TRUE(showsScene(*demo, true));
     GetParam().cause(*demo);
     const auto status = demo->process().waitForExit();
-    ASSERT_TRUE(status) << "the program is still running";
+    if (!status) {
+        FAIL() << "the program is still running";
+    }
     // Xlib's I/O error handler exits with 1 once it reads that the connection
     // is gone. Now and then Xlib writes to the closed socket before it reads
     // anything, and SIGPIPE ends the process first: the platform's other way

@@ -38,11 +38,15 @@ TEST(Picture, SuccessiveFramesAreIdentical)
         }
         ASSERT_TRUE(showsScene(*demo, depthTest));
         const auto before = demo->client().capture(demo->window());
-        ASSERT_TRUE(before);
+        if (!before) {
+            FAIL() << "the window could not be read";
+        }
         ASSERT_TRUE(demo->waitForFrameReports(2)) << "the toolkit reported no new frames:\n"
                                                   << demo->process().standardError();
         const auto after = demo->client().capture(demo->window());
-        ASSERT_TRUE(after);
+        if (!after) {
+            FAIL() << "the window could not be read";
+        }
         EXPECT_TRUE(*before == *after) << "two frames apart, the window's pictures differ";
     }
 }

@@ -81,7 +81,10 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
     resizes();
     holdD(repeatsPerHold);
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));
-    const long warmKiB = demo_->process().usage().value().residentKiB;
+    const auto warm = demo_->process().usage();
+    if (!warm) {
+        FAIL() << "the program ended during warm-up";
+    }
 
     for (int cycle = 0; cycle < cycles && !HasFatalFailure(); ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
@@ -101,7 +104,12 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
     const long presses = demo_->client().keyPressesSeen(keys::d);
     RecordProperty("d presses", std::to_string(presses));
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted())) << presses << " d presses";
-    const long soakedKiB = demo_->process().usage().value().residentKiB;
+    const auto soaked = demo_->process().usage();
+    if (!soaked) {
+        FAIL() << "the program ended during the soak";
+    }
+    const long warmKiB = warm->residentKiB;
+    const long soakedKiB = soaked->residentKiB;
     if (residentSizeTells) {
         EXPECT_LE(soakedKiB - warmKiB, leakAllowanceKiB)
             << "resident memory grew from " << warmKiB << " KiB after warm-up to " << soakedKiB << " KiB";

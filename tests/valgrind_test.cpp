@@ -37,7 +37,7 @@ std::vector<std::string> errorsInProgram(const std::string& report, const std::s
     for (std::size_t at = 0; at != std::string::npos;) {
         const std::string error = element(report, "error", at);
         std::size_t inError = 0;
-        if (at == std::string::npos || element(error, "kind", inError).rfind("Leak_", 0) == 0) {
+        if (at == std::string::npos || element(error, "kind", inError).starts_with("Leak_")) {
             continue;
         }
         for (std::size_t inStack = 0; inStack != std::string::npos;) {
@@ -72,7 +72,9 @@ TEST(Valgrind, NoMemoryErrorInTheProgram)
     ASSERT_TRUE(showsScene(*demo, true, slowly));
     demo->press(keys::escape);
     const auto status = demo->process().waitForExit(slowly);
-    ASSERT_TRUE(status) << "still running after Esc";
+    if (!status) {
+        FAIL() << "still running after Esc";
+    }
     EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
 
     std::ifstream file(report);
