@@ -26,7 +26,8 @@ Comparison compare(const Image& actual, const Expected& expected)
     }
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            if (!expected.judged[picture.index(x, y)] || worstChannel(actual.at(x, y), picture.at(x, y)) <= tolerance) {
+            if (!expected.judged[picture.index(x, y)] ||
+                worstChannel(actual.at(x, y), picture.at(x, y)) <= expected.tolerance) {
                 continue;
             }
             ++result.differing;
@@ -47,7 +48,7 @@ std::string Comparison::describe(const Image& actual, const Expected& expected) 
     }
     const long judged = std::count(expected.judged.begin(), expected.judged.end(), true);
     std::string text = std::to_string(differing) + " of " + std::to_string(judged) +
-        " judged pixels differ by more than " + std::to_string(tolerance) + "/255";
+        " judged pixels differ by more than " + std::to_string(expected.tolerance) + "/255";
     for (const auto& difference : first) {
         text += "\n  probe colour at (" + std::to_string(difference.x) + "," + std::to_string(difference.y) +
             "): expected " + difference.expected.describe() + ", observed " + difference.actual.describe();

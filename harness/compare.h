@@ -8,9 +8,6 @@
 
 namespace harness {
 
-// Three steps of 255 per channel: rounding of the interpolated colours.
-constexpr int tolerance = 3;
-
 struct Comparison {
     struct Difference {
         int x;

@@ -6,10 +6,10 @@
 namespace harness {
 
 Demo::Demo(const std::string& program, const DemoOptions& options)
-    : server_(std::make_unique<XServer>())
+    : server_(std::make_unique<XServer>(options.server))
 {
-    if (options.windowManager) {
-        windowManager_ = std::make_unique<WindowManager>(*server_);
+    if (!options.windowManager.empty()) {
+        windowManager_ = std::make_unique<WindowManager>(*server_, options.windowManager);
     }
     std::vector<std::string> argv = options.launcher;
     argv.push_back(program);
@@ -39,7 +39,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
             "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
             process_->standardError();
         if (windowManager_) {
-            message += std::string("\nopenbox ") + (windowManager_->process().running() ? "runs" : "has ended") +
+            message += "\n" + windowManager_->name() + (windowManager_->process().running() ? " runs" : " has ended") +
                 "; its standard error:\n" + windowManager_->process().standardError();
         }
         throw std::runtime_error(message);

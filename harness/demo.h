@@ -18,7 +18,8 @@ constexpr Geometry normalGeometry{50, 50, 500, 500};
 struct DemoOptions {
     std::vector<std::string> arguments{}; // after the program's name
     std::vector<std::string> environment{}; // NAME=VALUE, on top of the test's own
-    bool windowManager = false; // run openbox first
+    ServerOptions server{}; // the X server to run it on
+    std::string windowManager{}; // the window manager to run first, such as "openbox"; none if empty
     std::vector<std::string> launcher{}; // a program to run it under, with its options
     Clock::duration timeout = defaultTimeout; // for the window to come up
 };
@@ -33,7 +34,7 @@ struct PictureCheck {
 
 class Demo {
 public:
-    // Starts an X server (and openbox, if asked), then the program on it, and
+    // Starts an X server (and a window manager, if asked), then the program on it, and
     // waits until the program's window is on the screen.
     explicit Demo(const std::string& program, const DemoOptions& options = {});
 

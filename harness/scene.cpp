@@ -133,4 +133,19 @@ Expected expectedAsIs(Image picture)
     return {std::move(picture), std::move(judged)};
 }
 
+Expected quantised(Expected expected, int redBits, int greenBits, int blueBits)
+{
+    auto level = [](std::uint8_t value, int bits) {
+        const int top = (1 << bits) - 1;
+        const int nearest = ((value * top) + 127) / 255;
+        return static_cast<std::uint8_t>(((nearest * 255) + (top / 2)) / top);
+    };
+    for (auto& pixel : expected.picture.pixels) {
+        pixel = {level(pixel.red, redBits), level(pixel.green, greenBits), level(pixel.blue, blueBits)};
+    }
+    const int fewest = std::min({redBits, greenBits, blueBits});
+    expected.tolerance = (255 + (1 << fewest) - 2) / ((1 << fewest) - 1); // one level, rounded up
+    return expected;
+}
+
 } // namespace harness

@@ -15,6 +15,9 @@ struct Expected {
     // Whether a pixel is judged: pixels this close to a triangle's edge are
     // not, since which side of the edge they fall on is the rasteriser's call.
     std::vector<bool> judged;
+    // How far a judged pixel may be off, per channel, in steps of 255: by
+    // default three, for the rounding of the interpolated colours.
+    int tolerance = 3;
 };
 
 // The picture in a client area of width x height, with the depth test on or off.
@@ -25,5 +28,12 @@ Expected expectedBackground(int width, int height);
 
 // A picture held as it is, every pixel judged.
 Expected expectedAsIs(Image picture);
+
+// The picture as a screen with fewer bits per channel shows it (a 16-bit
+// screen has 5 for red, 6 for green and 5 for blue): each channel rounded to
+// the nearest level it has, read back as 0-255. A colour that the rasteriser
+// rounds to the other side of a level's boundary is one level off, so that
+// is the tolerance.
+Expected quantised(Expected expected, int redBits, int greenBits, int blueBits);
 
 } // namespace harness

@@ -181,24 +181,26 @@ bool XClient::managesNewWindows(Clock::duration timeout)
         timeout);
 }
 
-bool XClient::fullScreenSupported()
+std::optional<Window> XClient::windowProperty(Window window, const char* name)
 {
-    auto windowProperty = [this](Window window, const char* name) -> std::optional<Window> {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &remaining, &data) != Success) {
-            return std::nullopt;
-        }
-        const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-        if (type != XA_WINDOW || count != 1) {
-            return std::nullopt;
-        }
-        return *reinterpret_cast<Window*>(data);
-    };
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    if (type != XA_WINDOW || count != 1) {
+        return std::nullopt;
+    }
+    return *reinterpret_cast<Window*>(data);
+}
+
+bool XClient::supports(const char* hint)
+{
     const auto check = windowProperty(root_, "_NET_SUPPORTING_WM_CHECK");
     if (!check || windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") != check) {
         return false;
@@ -214,14 +216,61 @@ bool XClient::fullScreenSupported()
         return false;
     }
     const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    const Atom fullScreen = XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False);
+    const Atom wanted = XInternAtom(display_, hint, False);
     const auto* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; type == XA_ATOM && i < count; ++i) {
-        if (atoms[i] == fullScreen) {
+        if (atoms[i] == wanted) {
             return true;
         }
     }
     return false;
+}
+
+bool XClient::fullScreenSupported()
+{
+    return supports("_NET_WM_STATE_FULLSCREEN");
+}
+
+std::optional<Geometry> XClient::outerFrameGeometry(Window window)
+{
+    auto frame = frameGeometry(window);
+    Window outermost = window;
+    for (auto parent = parentOf(outermost); parent && *parent != root_; parent = parentOf(outermost)) {
+        outermost = *parent;
+    }
+    XWindowAttributes attributes;
+    if (!frame || XGetWindowAttributes(display_, outermost, &attributes) == 0) {
+        return frame;
+    }
+    // With its border, which twm draws around its frames.
+    const int border = attributes.border_width;
+    return Geometry{frame->x - border, frame->y - border, frame->width + (2 * border), frame->height + (2 * border)};
+}
+
+std::optional<Geometry> XClient::visibleFrameGeometry(Window window)
+{
+    const auto client = clientGeometry(window);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (!client ||
+        XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &count, &remaining, &data) != Success) {
+        return outerFrameGeometry(window);
+    }
+    const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
+    if (type != XA_CARDINAL || count != 4) {
+        return outerFrameGeometry(window);
+    }
+    // Left, right, top and bottom, as longs whatever the format says.
+    const auto* extents = reinterpret_cast<const long*>(data);
+    const auto left = static_cast<int>(extents[0]);
+    const auto right = static_cast<int>(extents[1]);
+    const auto top = static_cast<int>(extents[2]);
+    const auto bottom = static_cast<int>(extents[3]);
+    return Geometry{client->x - left, client->y - top, client->width + left + right, client->height + top + bottom};
 }
 
 void XClient::focus(Window window)
@@ -314,6 +363,33 @@ void XClient::requestClose(Window window)
     XSync(display_, False);
 }
 
+void XClient::sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, type, False);
+    event.xclient.format = 32;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        event.xclient.data.l[i] = data.at(i);
+    }
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display_, False);
+}
+
+void XClient::closeThroughWindowManager(Window window)
+{
+    // The time, then 2: the request comes from a pager or taskbar.
+    sendToWindowManager(window, "_NET_CLOSE_WINDOW", {CurrentTime, 2, 0});
+}
+
+void XClient::leaveFullScreenState(Window window)
+{
+    // 0: remove the state.
+    sendToWindowManager(window, "_NET_WM_STATE",
+                        {0, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)), 0});
+}
+
 void XClient::moveResize(Window window, int x, int y, int width, int height)
 {
     XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
@@ -337,14 +413,16 @@ std::optional<Image> XClient::capture(Window window)
     if (ximage == nullptr) {
         return std::nullopt;
     }
-    // The bits of each channel, found from the visual's masks.
+    // The bits of each channel, found from the visual's masks, and scaled
+    // to 0-255 where the screen has fewer (5 and 6 on a 16-bit screen).
     auto channel = [](unsigned long pixel, unsigned long mask) {
         int shift = 0;
         while (mask != 0 && (mask & 1U) == 0) {
             mask >>= 1U;
             ++shift;
         }
-        return static_cast<std::uint8_t>((pixel >> static_cast<unsigned>(shift)) & mask);
+        const unsigned long value = (pixel >> static_cast<unsigned>(shift)) & mask;
+        return static_cast<std::uint8_t>(mask == 0 ? 0 : ((value * 255) + (mask / 2)) / mask);
     };
     Image image(geometry->width, geometry->height);
     for (int y = 0; y < image.height; ++y) {

@@ -5,6 +5,7 @@
 #include "deadline.h"
 #include "image.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,8 +57,13 @@ public:
     // The outermost window around it: the window manager's frame, if any.
     std::optional<Geometry> frameGeometry(Window window);
 
-    // Whether a window manager that supports full screen runs.
+    // Whether a window manager runs that supports this hint of the standard
+    // (such as "_NET_CLOSE_WINDOW"); whether it supports full screen.
+    bool supports(const char* hint);
     bool fullScreenSupported();
+    // The frame as the user sees it, from the window manager's account of its
+    // decorations (_NET_FRAME_EXTENTS); the outermost window where it gives none.
+    std::optional<Geometry> visibleFrameGeometry(Window window);
     // Whether a window manager takes a new window into a frame of its own
     // within the timeout: it is not just there but handling windows.
     bool managesNewWindows(Clock::duration timeout);
@@ -80,6 +86,11 @@ public:
     void killClient(Window window);
     // What a window manager sends when the user closes the window.
     void requestClose(Window window);
+    // What a taskbar sends a window manager to close the window.
+    void closeThroughWindowManager(Window window);
+    // Asks the window manager to take the window out of full screen, as its
+    // own key for that does.
+    void leaveFullScreenState(Window window);
     // What a user's move or resize asks for; a window manager may adjust it.
     void moveResize(Window window, int x, int y, int width, int height);
     void resize(Window window, int width, int height);
@@ -90,6 +101,9 @@ public:
 
 private:
     std::optional<Window> parentOf(Window window);
+    std::optional<Window> windowProperty(Window window, const char* name);
+    std::optional<Geometry> outerFrameGeometry(Window window);
+    void sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data);
     void countEvents();
 
     _XDisplay* display_;

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <poll.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -36,21 +39,93 @@ std::string readDisplayNumber(int fd, Process& server)
         }
         number += c;
     }
-    throw std::runtime_error("Xvfb did not report its display number:\n" + server.standardError());
+    throw std::runtime_error("the X server did not report its display number:\n" + server.standardError());
+}
+
+// Where the dummy driver's Xorg finds its one screen.
+const char* const xorgDummyConfig = R"(Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0 - 1000.0
+    VertRefresh 5.0 - 200.0
+    Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    SubSection "Display"
+        Modes "1280x1024"
+        Virtual 1280 1024
+    EndSubSection
+EndSection
+)";
+
+std::filesystem::path makeScratchFolder(const char* what)
+{
+    std::string path = (std::filesystem::temp_directory_path() / (std::string("depth-demo-") + what + "-XXXXXX"));
+    if (mkdtemp(path.data()) == nullptr) {
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    return path;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream file(path);
+    file << text;
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 } // namespace
 
-XServer::XServer()
+XServer::XServer(const ServerOptions& options)
 {
+    const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+    const std::string depth = std::to_string(options.depth);
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+    switch (options.kind) {
+    case ServerKind::xvfb:
+        argv = {"/usr/bin/Xvfb", "-screen", "0", size + "x" + depth};
+        break;
+    case ServerKind::xephyr:
+        host_ = std::make_unique<XServer>();
+        argv = {"/usr/bin/Xephyr", "-screen", size + "x" + depth};
+        env = {host_->displayVariable()};
+        break;
+    case ServerKind::xvnc:
+        argv = {"/usr/bin/Xvnc", "-geometry", size, "-depth", depth, "-SecurityTypes", "None", "-rfbport", "-1"};
+        break;
+    case ServerKind::xorgDummy:
+        scratch_ = makeScratchFolder("xorg");
+        writeFile(scratch_ / "xorg.conf", xorgDummyConfig);
+        argv = {"/usr/lib/xorg/Xorg",
+                "-config",
+                scratch_ / "xorg.conf",
+                "-logfile",
+                scratch_ / "Xorg.log",
+                "-depth",
+                depth,
+                "-novtswitch",
+                "-sharevts"};
+        break;
+    }
+
     std::array<int, 2> fds{};
     if (pipe(fds.data()) != 0) {
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
     }
-    // The write end stays open across exec so that Xvfb can report on it.
-    server_ = std::make_unique<Process>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-        std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24", "-noreset", "-nolisten", "tcp"});
+    // The write end stays open across exec so that the server can report on it.
+    argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"});
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    server_ = std::make_unique<Process>(argv, env);
     close(fds[1]);
     try {
         display_ = ":" + readDisplayNumber(fds[0], *server_);
@@ -64,24 +139,80 @@ XServer::XServer()
 XServer::~XServer()
 {
     server_->stop();
+    if (!scratch_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratch_, ignored);
+    }
 }
 
-WindowManager::WindowManager(const XServer& server)
-    : openbox_(std::make_unique<Process>(std::vector<std::string>{"/usr/bin/openbox", "--sm-disable"},
-                                         std::vector<std::string>{server.displayVariable()}))
+namespace {
+
+// (cppcheck does not see the members read through the map below.)
+struct WindowManagerCommand {
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::string> argv;
+    // cppcheck-suppress unusedStructMember
+    bool fullScreenState; // whether it supports the standard full-screen state
+};
+
+// Each as a user's session would start it, less session management and
+// compositing, which the tests do not need.
+const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
 {
+    static const std::map<std::string, WindowManagerCommand> commands{
+        {"openbox", {{"/usr/bin/openbox", "--sm-disable"}, true}},
+        // xfwm4 reads its settings from xfconfd, over a session bus.
+        {"xfwm4",
+         {{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}, true}},
+        {"mutter", {{"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true}},
+        {"kwin_x11", {{"/usr/bin/kwin_x11", "--replace"}, true}},
+        {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},
+        {"metacity", {{"/usr/bin/metacity", "--sm-disable", "--no-composite"}, true}},
+        {"icewm", {{"/usr/bin/icewm"}, true}},
+        {"fluxbox", {{"/usr/bin/fluxbox"}, true}},
+        {"awesome", {{"/usr/bin/awesome"}, true}},
+        {"i3", {{"/usr/bin/i3"}, true}},
+        {"twm", {{"/usr/bin/twm"}, false}},
+    };
+    return commands;
+}
+
+} // namespace
+
+WindowManager::WindowManager(const XServer& server, const std::string& name)
+    : name_(name)
+{
+    const auto command = windowManagerCommands().find(name);
+    if (command == windowManagerCommands().end()) {
+        throw std::runtime_error("no window manager named " + name);
+    }
+    home_ = makeScratchFolder(name.c_str());
+    std::filesystem::create_directories(home_ / ".config/i3");
+    // i3 would otherwise ask, in a window of its own, to write a first configuration.
+    writeFile(home_ / ".config/i3/config", "font pango:monospace 8\n");
+    std::filesystem::create_directory(home_ / "runtime");
+    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
+    process_ = std::make_unique<Process>(command->second.argv,
+                                         std::vector<std::string>{server.displayVariable(), "HOME=" + home_.string(),
+                                                                  "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
+                                                                  "XDG_CACHE_HOME=" + (home_ / ".cache").string(),
+                                                                  "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
+                                                                  "XDG_RUNTIME_DIR=" + (home_ / "runtime").string()});
+
     XClient client(server.display());
-    if (!waitUntil([&] { return client.fullScreenSupported(); })) {
-        throw std::runtime_error("openbox did not advertise full-screen support:\n" + openbox_->standardError());
+    if (command->second.fullScreenState && !waitUntil([&] { return client.fullScreenSupported(); })) {
+        throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
     }
     if (!client.managesNewWindows(defaultTimeout)) {
-        throw std::runtime_error("openbox does not take windows into frames:\n" + openbox_->standardError());
+        throw std::runtime_error(name + " does not take windows into frames:\n" + process_->standardError());
     }
 }
 
 WindowManager::~WindowManager()
 {
-    openbox_->stop();
+    process_->stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
 }
 
 } // namespace harness

@@ -1,21 +1,38 @@
-// A private X server (Xvfb) for one test, and a window manager to run on it.
+// A private X server for one test, and a window manager to run on it.
 #pragma once
 
 #include "process.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace harness {
 
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
 
+// The X servers that people run the demo on, all from Debian's packages.
+enum class ServerKind : std::uint8_t {
+    xvfb, // the virtual frame buffer, as in every test
+    xephyr, // a nested server, in a window of an Xvfb of its own
+    xvnc, // TigerVNC's server, with no network port
+    xorgDummy, // Xorg itself with the dummy video driver (needs root)
+};
+
+struct ServerOptions {
+    ServerKind kind = ServerKind::xvfb;
+    int depth = 24; // bits per pixel of the screen
+    std::vector<std::string> arguments{}; // more options, such as -extension GLX
+};
+
 class XServer {
 public:
-    // Starts Xvfb on a display number it picks itself, with one 24-bit
-    // screen of screenWidth x screenHeight, and waits until it takes clients.
-    XServer();
+    // Starts the server on a display number it picks itself, with one screen
+    // of screenWidth x screenHeight, and waits until it takes clients.
+    explicit XServer(const ServerOptions& options = {});
     ~XServer(); // stops the server and waits for it
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -29,24 +46,32 @@ public:
     Process& process() { return *server_; }
 
 private:
+    std::unique_ptr<XServer> host_; // the server that Xephyr shows its screen on
+    std::filesystem::path scratch_; // Xorg's configuration and log
     std::unique_ptr<Process> server_;
     std::string display_;
 };
 
-// Openbox on the given server, ready once it advertises full-screen support
-// (the toolkit looks for that only once, when the demo starts) and takes new
-// windows into frames.
+// A window manager from Debian's packages, by the name of its program
+// (openbox, xfwm4, mutter, kwin_x11, marco, metacity, icewm, fluxbox,
+// awesome, i3, twm), in a fresh home folder of its own. Ready once it
+// advertises full-screen support, if it is one that does (the toolkit looks
+// for that only once, when the demo starts), and takes new windows into
+// frames.
 class WindowManager {
 public:
-    explicit WindowManager(const XServer& server);
+    explicit WindowManager(const XServer& server, const std::string& name = "openbox");
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    Process& process() { return *openbox_; }
+    const std::string& name() const { return name_; }
+    Process& process() { return *process_; }
 
 private:
-    std::unique_ptr<Process> openbox_;
+    std::string name_;
+    std::filesystem::path home_;
+    std::unique_ptr<Process> process_;
 };
 
 } // namespace harness

@@ -14,7 +14,7 @@ class FullScreenWithWindowManager : public testing::TestWithParam<bool> {};
 TEST_P(FullScreenWithWindowManager, CoversTheScreenAndComesBack)
 {
     const bool movedFirst = GetParam();
-    const auto demo = startDemo({.windowManager = true});
+    const auto demo = startDemo({.windowManager = "openbox"});
     ASSERT_TRUE(showsScene(*demo, true));
     if (movedFirst) {
         demo->client().moveResize(demo->window(), 300, 200, 400, 300);
