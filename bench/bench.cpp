@@ -80,7 +80,7 @@ harness::Usage usageOf(const harness::Process& process)
 // Frame rate and processor time over the next few reports of the frame counter.
 Sample measureFrames(harness::Demo& demo)
 {
-    auto& process = demo.process();
+    const auto& process = demo.process();
     auto waitForReports = [&](long total) {
         if (!harness::waitUntil([&] { return demo.frameReports() >= total; })) {
             throw std::runtime_error("the frame counter stopped reporting");

@@ -51,6 +51,8 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& env, co
 std::vector<char*> pointersTo(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers(strings.size() + 1, nullptr);
+    // execve takes char*, which only a string that is not const gives.
+    // cppcheck-suppress constParameterReference
     std::transform(strings.begin(), strings.end(), pointers.begin(), [](std::string& string) { return string.data(); });
     return pointers;
 }

@@ -89,9 +89,9 @@ Expected expectedScene(int width, int height, bool depthTest)
     // Into window pixels, rows from the top.
     auto triangles = sceneTriangles();
     for (auto& triangle : triangles) {
-        for (auto& corner : triangle.corners) {
-            corner = {(corner.x + 1.0) / 2.0 * width, (1.0 - corner.y) / 2.0 * height};
-        }
+        std::transform(triangle.corners.begin(), triangle.corners.end(), triangle.corners.begin(), [&](Point corner) {
+            return Point{(corner.x + 1.0) / 2.0 * width, (1.0 - corner.y) / 2.0 * height};
+        });
     }
 
     Expected expected{Image(width, height, background),

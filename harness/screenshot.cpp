@@ -13,6 +13,7 @@
 #include <iostream>
 #include <stdexcept>
 
+// cppcheck-suppress constParameter ; the signature of main
 int main(int argc, char* argv[])
 {
     const bool withIcon = argc > 1 && std::strcmp(argv[1], "--icon") == 0;
