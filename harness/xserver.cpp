@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -65,15 +66,6 @@ Section "Screen"
 EndSection
 )";
 
-std::filesystem::path makeScratchFolder(const char* what)
-{
-    std::string path = (std::filesystem::temp_directory_path() / (std::string("depth-demo-") + what + "-XXXXXX"));
-    if (mkdtemp(path.data()) == nullptr) {
-        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
-    }
-    return path;
-}
-
 void writeFile(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream file(path);
@@ -84,6 +76,21 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
 }
 
 } // namespace
+
+ScratchFolder::ScratchFolder(const std::string& what)
+{
+    std::string name = std::filesystem::temp_directory_path() / ("depth-demo-" + what + "-XXXXXX");
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    path_ = name;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
 
 XServer::XServer(const ServerOptions& options)
 {
@@ -104,13 +111,13 @@ XServer::XServer(const ServerOptions& options)
         argv = {"/usr/bin/Xvnc", "-geometry", size, "-depth", depth, "-SecurityTypes", "None", "-rfbport", "-1"};
         break;
     case ServerKind::xorgDummy:
-        scratch_ = makeScratchFolder("xorg");
-        writeFile(scratch_ / "xorg.conf", xorgDummyConfig);
+        scratch_.emplace("xorg");
+        writeFile(scratch_->path() / "xorg.conf", xorgDummyConfig);
         argv = {"/usr/lib/xorg/Xorg",
                 "-config",
-                scratch_ / "xorg.conf",
+                (scratch_->path() / "xorg.conf").string(),
                 "-logfile",
-                scratch_ / "Xorg.log",
+                (scratch_->path() / "Xorg.log").string(),
                 "-depth",
                 depth,
                 "-novtswitch",
@@ -139,10 +146,6 @@ XServer::XServer(const ServerOptions& options)
 XServer::~XServer()
 {
     server_->stop();
-    if (!scratch_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratch_, ignored);
-    }
 }
 
 namespace {
@@ -177,27 +180,54 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
     return commands;
 }
 
+// The processes that have this home folder in their environment. Some that a
+// window manager's session starts are not in its process group: xfwm4's
+// settings daemon, which its session bus starts, and which saves the settings
+// into the home folder when it ends.
+std::vector<pid_t> processesAtHome(const std::filesystem::path& home)
+{
+    const std::string wanted = "HOME=" + home.string();
+    std::vector<pid_t> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream environment(entry.path() / "environ");
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == wanted) {
+                found.push_back(std::stoi(pid));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 WindowManager::WindowManager(const XServer& server, const std::string& name)
     : name_(name)
+    , home_(name)
 {
     const auto command = windowManagerCommands().find(name);
     if (command == windowManagerCommands().end()) {
         throw std::runtime_error("no window manager named " + name);
     }
-    home_ = makeScratchFolder(name.c_str());
-    std::filesystem::create_directories(home_ / ".config/i3");
+    const auto& home = home_.path();
+    std::filesystem::create_directories(home / ".config/i3");
     // i3 would otherwise ask, in a window of its own, to write a first configuration.
-    writeFile(home_ / ".config/i3/config", "font pango:monospace 8\n");
-    std::filesystem::create_directory(home_ / "runtime");
-    std::filesystem::permissions(home_ / "runtime", std::filesystem::perms::owner_all);
-    process_ = std::make_unique<Process>(command->second.argv,
-                                         std::vector<std::string>{server.displayVariable(), "HOME=" + home_.string(),
-                                                                  "XDG_CONFIG_HOME=" + (home_ / ".config").string(),
-                                                                  "XDG_CACHE_HOME=" + (home_ / ".cache").string(),
-                                                                  "XDG_DATA_HOME=" + (home_ / ".local/share").string(),
-                                                                  "XDG_RUNTIME_DIR=" + (home_ / "runtime").string()});
+    writeFile(home / ".config/i3/config", "font pango:monospace 8\n");
+    std::filesystem::create_directory(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    const std::vector<std::string> environment{server.displayVariable(),
+                                               "HOME=" + home.string(),
+                                               "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                               "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                                               "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                                               "XDG_RUNTIME_DIR=" + (home / "runtime").string()};
+    process_ = std::make_unique<Process>(command->second.argv, environment);
 
     XClient client(server.display());
     if (command->second.fullScreenState && !waitUntil([&] { return client.fullScreenSupported(); })) {
@@ -211,8 +241,16 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
 WindowManager::~WindowManager()
 {
     process_->stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
+    // What its session started is ended too, before its home folder goes.
+    waitUntil(
+        [&] {
+            const auto left = processesAtHome(home_.path());
+            for (const pid_t pid : left) {
+                kill(pid, SIGTERM);
+            }
+            return left.empty();
+        },
+        5s);
 }
 
 } // namespace harness

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,20 @@ namespace harness {
 
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
+
+// A new folder under the temporary folder, removed with all it holds.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& what); // part of its name
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 // The X servers that people run the demo on, all from Debian's packages.
 enum class ServerKind : std::uint8_t {
@@ -47,7 +62,7 @@ public:
 
 private:
     std::unique_ptr<XServer> host_; // the server that Xephyr shows its screen on
-    std::filesystem::path scratch_; // Xorg's configuration and log
+    std::optional<ScratchFolder> scratch_; // Xorg's configuration and log
     std::unique_ptr<Process> server_;
     std::string display_;
 };
@@ -70,7 +85,7 @@ public:
 
 private:
     std::string name_;
-    std::filesystem::path home_;
+    ScratchFolder home_;
     std::unique_ptr<Process> process_;
 };
 
