@@ -18,30 +18,29 @@ std::string artifactStem()
     return std::string(TEST_ARTIFACTS_DIR) + "/" + name;
 }
 
-namespace {
-
 std::string describe(const std::optional<harness::Geometry>& geometry)
 {
     return geometry ? geometry->describe() : "no window";
 }
 
-} // namespace
-
-testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest, harness::Clock::duration timeout)
+testing::AssertionResult pictureMatches(const harness::PictureCheck& check, const std::string& suffix)
 {
-    const auto check = demo.waitForScene(depthTest, timeout);
     if (check.matches) {
         return testing::AssertionSuccess();
     }
     auto failure = testing::AssertionFailure() << check.message;
     if (check.actual.width > 0) {
         failure << "\nimages written:";
-        for (const auto& path : harness::writeComparison(artifactStem() + (depthTest ? "-depth-on" : "-depth-off"),
-                                                         check.actual, check.expected)) {
+        for (const auto& path : harness::writeComparison(artifactStem() + suffix, check.actual, check.expected)) {
             failure << "\n  " << path;
         }
     }
     return failure;
+}
+
+testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest, harness::Clock::duration timeout)
+{
+    return pictureMatches(demo.waitForScene(depthTest, timeout), depthTest ? "-depth-on" : "-depth-off");
 }
 
 testing::AssertionResult toolkitRefuses(const std::vector<std::string>& arguments,

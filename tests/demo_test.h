@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace keys {
 const harness::Key d{XK_d};
@@ -22,6 +24,11 @@ std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {
 // Where the current test leaves files for a person to look at: a path in
 // the build tree, named after the test, to which a suffix is added.
 std::string artifactStem();
+
+// What a wait for a picture found, as an assertion: on a mismatch, what
+// differs, and the actual, expected and difference images written into the
+// build tree, named after the test and the suffix.
+testing::AssertionResult pictureMatches(const harness::PictureCheck& check, const std::string& suffix);
 
 // Waits for the scene with the depth test on or off; on a mismatch, says what
 // differs and writes the actual, expected and difference images into the
@@ -38,6 +45,9 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
 
 // Names a parameterised test after its case's name field.
 constexpr auto caseName = [](const auto& test) { return std::string(test.param.name); };
+
+// A geometry as a message shows it, or "no window".
+std::string describe(const std::optional<harness::Geometry>& geometry);
 
 // Geometry checks that say what the window had instead.
 testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted);

@@ -60,11 +60,6 @@ const std::vector<Desktop> desktops{
     {"twm", asked, {500, 500, 48, 48}, {400, 300, 48, 48}},
 };
 
-std::string describe(const std::optional<harness::Geometry>& geometry)
-{
-    return geometry ? geometry->describe() : "no window";
-}
-
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted)
 {
     auto where = [&] {

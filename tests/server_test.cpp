@@ -34,15 +34,7 @@ testing::AssertionResult showsSceneOn(harness::Demo& demo, const Platform& platf
             return harness::quantised(harness::expectedScene(width, height, depthTest), platform.bits[0],
                                       platform.bits[1], platform.bits[2]);
         });
-    if (check.matches) {
-        return testing::AssertionSuccess();
-    }
-    auto failure = testing::AssertionFailure() << check.message << "\nimages written:";
-    for (const auto& path : harness::writeComparison(artifactStem() + (depthTest ? "-depth-on" : "-depth-off"),
-                                                     check.actual, check.expected)) {
-        failure << "\n  " << path;
-    }
-    return failure;
+    return pictureMatches(check, depthTest ? "-depth-on" : "-depth-off");
 }
 
 class Platforms : public testing::TestWithParam<Platform> {};
