@@ -6,19 +6,16 @@
 namespace harness {
 
 Demo::Demo(const std::string& program, const DemoOptions& options)
-    : server_(std::make_unique<XServer>(options.server))
+    : desktop_(std::make_unique<Desktop>(DesktopOptions{options.server, options.windowManager, options.compositor}))
 {
-    if (!options.windowManager.empty()) {
-        windowManager_ = std::make_unique<WindowManager>(*server_, options.windowManager);
-    }
     std::vector<std::string> argv = options.launcher;
     argv.push_back(program);
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<std::string> env{server_->displayVariable()};
+    std::vector<std::string> env = desktop_->clientEnvironment();
     env.insert(env.end(), options.environment.begin(), options.environment.end());
     startedAt_ = Clock::now();
     process_ = std::make_unique<Process>(argv, env);
-    client_ = std::make_unique<XClient>(server_->display());
+    client_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
 
     const bool shown = waitUntil(
         [&] {
@@ -38,9 +35,8 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
             (window_ != 0 ? "; its window exists but is not viewable" : "") +
             "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
             process_->standardError();
-        if (windowManager_) {
-            message += "\n" + windowManager_->name() + (windowManager_->process().running() ? " runs" : " has ended") +
-                "; its standard error:\n" + windowManager_->process().standardError();
+        if (const auto desktop = desktop_->describe(); !desktop.empty()) {
+            message += "\n" + desktop;
         }
         throw std::runtime_error(message);
     }
@@ -48,8 +44,12 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
 
 void Demo::press(const Key& key)
 {
-    client_->focus(window_);
-    client_->tap(key);
+    desktop_->press(*client_, window_, key);
+}
+
+void Demo::close()
+{
+    desktop_->close(*client_, window_);
 }
 
 bool Demo::waitForGeometry(const Geometry& wanted)

@@ -3,7 +3,7 @@
 
 #include "compare.h"
 #include "xclient.h"
-#include "xserver.h"
+#include "desktop.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +20,7 @@ struct DemoOptions {
     std::vector<std::string> environment{}; // NAME=VALUE, on top of the test's own
     ServerOptions server{}; // the X server to run it on
     std::string windowManager{}; // the window manager to run first, such as "openbox"; none if empty
+    std::string compositor{}; // a Wayland compositor to run it on instead, such as "mutter"; none if empty
     std::vector<std::string> launcher{}; // a program to run it under, with its options
     Clock::duration timeout = defaultTimeout; // for the window to come up
 };
@@ -34,17 +35,21 @@ struct PictureCheck {
 
 class Demo {
 public:
-    // Starts an X server (and a window manager, if asked), then the program on it, and
-    // waits until the program's window is on the screen.
+    // Starts its desktop (an X server and a window manager, if asked, or a
+    // compositor), then the program on it, and waits until the program's
+    // window is on the screen.
     explicit Demo(const std::string& program, const DemoOptions& options = {});
 
-    XServer& server() { return *server_; }
+    Desktop& desktop() { return *desktop_; }
+    XServer& server() { return desktop_->server(); }
     XClient& client() { return *client_; }
     Process& process() { return *process_; }
     Window window() const { return window_; }
 
-    // Gives the window the input focus and types the key.
+    // Types the key into the window, as the desktop's keyboard does.
     void press(const Key& key);
+    // Closes the window as its user does on the desktop.
+    void close();
 
     std::optional<Geometry> clientGeometry() { return client_->clientGeometry(window_); }
     std::optional<Geometry> frameGeometry() { return client_->frameGeometry(window_); }
@@ -72,8 +77,7 @@ public:
     bool waitForFrameReports(int count) const;
 
 private:
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<WindowManager> windowManager_;
+    std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<XClient> client_;
     Window window_ = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -189,6 +190,30 @@ std::string Process::standardError() const
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::optional<std::string> readLine(int fd, Process& writer, Clock::duration timeout)
+{
+    std::string line;
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0) {
+            if (!writer.running()) {
+                break;
+            }
+            continue;
+        }
+        char c = 0;
+        if (read(fd, &c, 1) != 1) {
+            break;
+        }
+        if (c == '\n') {
+            return line;
+        }
+        line += c;
+    }
+    return std::nullopt;
 }
 
 } // namespace harness

@@ -61,4 +61,9 @@ private:
     std::string stderrPath_;
 };
 
+// Reads a line that the process writes to the pipe whose reading end is fd,
+// without its newline; nothing if the process ends or the timeout runs out
+// first.
+std::optional<std::string> readLine(int fd, Process& writer, Clock::duration timeout);
+
 } // namespace harness

@@ -1,6 +1,7 @@
 #include "xclient.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xauth.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -49,8 +50,34 @@ std::string Key::describe() const
     return std::string(shift ? "Shift+" : "") + (name != nullptr ? name : "?");
 }
 
-XClient::XClient(const std::string& display)
-    : display_(XOpenDisplay(display.c_str()))
+namespace {
+
+// Connects with the first cookie of the authority file, if one is given.
+Display* connect(const std::string& display, const std::string& authority)
+{
+    if (authority.empty()) {
+        return XOpenDisplay(display.c_str());
+    }
+    FILE* file = fopen(authority.c_str(), "rb");
+    if (file == nullptr) {
+        throw std::runtime_error("cannot read the X authority file " + authority);
+    }
+    Xauth* entry = XauReadAuth(file);
+    fclose(file);
+    if (entry == nullptr) {
+        throw std::runtime_error("no cookie in the X authority file " + authority);
+    }
+    XSetAuthorization(entry->name, entry->name_length, entry->data, entry->data_length);
+    Display* connection = XOpenDisplay(display.c_str());
+    XSetAuthorization(nullptr, 0, nullptr, 0);
+    XauDisposeAuth(entry);
+    return connection;
+}
+
+} // namespace
+
+XClient::XClient(const std::string& display, const std::string& authority)
+    : display_(connect(display, authority))
 {
     if (display_ == nullptr) {
         throw std::runtime_error("cannot connect to X display " + display);
@@ -99,13 +126,26 @@ template <typename Visit> void forEachWindow(Display* display, Window window, Vi
 
 std::optional<Window> XClient::findWindow(const std::string& wanted)
 {
+    // The innermost, where a frame carries the title too (mutter 48 draws its
+    // frames in a client of their own, whose frame windows have the title of
+    // the window they hold).
     std::optional<Window> found;
     forEachWindow(display_, root_, [&](Window window) {
-        if (!found && title(window) == wanted) {
+        if (title(window) == wanted && (!found || isAncestor(*found, window))) {
             found = window;
         }
     });
     return found;
+}
+
+bool XClient::isAncestor(Window ancestor, Window window)
+{
+    for (auto parent = parentOf(window); parent && *parent != 0; parent = parentOf(*parent)) {
+        if (*parent == ancestor) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> XClient::titles()
@@ -166,6 +206,31 @@ std::optional<Geometry> XClient::frameGeometry(Window window)
 
 bool XClient::managesNewWindows(Clock::duration timeout)
 {
+    return takesProbe(timeout, true);
+}
+
+bool XClient::takesNewWindows(Clock::duration timeout)
+{
+    return takesProbe(timeout, false);
+}
+
+bool XClient::takesProbe(Clock::duration timeout, bool framed)
+{
+    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    auto taken = [&](Window probe) {
+        if (framed) {
+            return parentOf(probe) != root_;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(display_, probe, wmState, 0, 2, False, wmState, &type, &format, &count,
+                                             &remaining, &data) == Success;
+        XFree(data);
+        return read && type == wmState;
+    };
     // A window mapped while the window manager is still starting can be lost
     // for good (openbox drops it), so each probe gets a while, then a new one.
     return waitUntil(
@@ -173,7 +238,7 @@ bool XClient::managesNewWindows(Clock::duration timeout)
             const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
             XMapWindow(display_, probe);
             XSync(display_, False);
-            const bool managed = waitUntil([&] { return parentOf(probe) != root_; }, 500ms);
+            const bool managed = waitUntil([&] { return taken(probe); }, 500ms);
             XDestroyWindow(display_, probe);
             XSync(display_, False);
             return managed;
@@ -342,6 +407,11 @@ long XClient::keyPressesSeen(const Key& key)
     countEvents();
     const KeyCode code = XKeysymToKeycode(display_, key.symbol);
     return code < keyPresses_.size() ? keyPresses_[code] : 0;
+}
+
+unsigned XClient::keyCode(KeySym symbol)
+{
+    return XKeysymToKeycode(display_, symbol);
 }
 
 void XClient::killClient(Window window)

@@ -40,12 +40,15 @@ struct Key {
 
 class XClient {
 public:
-    explicit XClient(const std::string& display);
+    // The authority file holds the cookie that the server asks for, if it
+    // asks for one (Xwayland under mutter does).
+    explicit XClient(const std::string& display, const std::string& authority = {});
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
-    // The window anywhere on the screen whose title is exactly this, if any.
+    // The window anywhere on the screen whose title is exactly this, if any;
+    // the innermost, where one inside another has it too.
     std::optional<Window> findWindow(const std::string& wanted);
     // The titles of all windows that have one, to say what was there instead.
     std::vector<std::string> titles();
@@ -67,6 +70,10 @@ public:
     // Whether a window manager takes a new window into a frame of its own
     // within the timeout: it is not just there but handling windows.
     bool managesNewWindows(Clock::duration timeout);
+    // Whether it takes a new window in (gives it its WM_STATE), framed or not,
+    // within the timeout: the window managers of Wayland compositors frame
+    // some windows and not others.
+    bool takesNewWindows(Clock::duration timeout);
 
     void focus(Window window);
     // Presses and releases the key through XTest.
@@ -81,6 +88,8 @@ public:
     // the same events that the window's own client gets, repeats included.
     void watchKeyPresses(Window window);
     long keyPressesSeen(const Key& key);
+    // The key code of the key on the server's keyboard; 0 if it has none.
+    unsigned keyCode(KeySym symbol);
 
     // Has the server close the connection of the client that owns the window.
     void killClient(Window window);
@@ -101,8 +110,10 @@ public:
 
 private:
     std::optional<Window> parentOf(Window window);
+    bool isAncestor(Window ancestor, Window window);
     std::optional<Window> windowProperty(Window window, const char* name);
     std::optional<Geometry> outerFrameGeometry(Window window);
+    bool takesProbe(Clock::duration timeout, bool framed);
     void sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data);
     void countEvents();
 

@@ -1,10 +1,10 @@
-// A private X server for one test, and a window manager to run on it.
+// A private X server for one test.
 #pragma once
 
 #include "process.h"
+#include "scratch.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,20 +14,6 @@ namespace harness {
 
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
-
-// A new folder under the temporary folder, removed with all it holds.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string& what); // part of its name
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The X servers that people run the demo on, all from Debian's packages.
 enum class ServerKind : std::uint8_t {
@@ -65,28 +51,6 @@ private:
     std::optional<ScratchFolder> scratch_; // Xorg's configuration and log
     std::unique_ptr<Process> server_;
     std::string display_;
-};
-
-// A window manager from Debian's packages, by the name of its program
-// (openbox, xfwm4, mutter, kwin_x11, marco, metacity, icewm, fluxbox,
-// awesome, i3, twm), in a fresh home folder of its own. Ready once it
-// advertises full-screen support, if it is one that does (the toolkit looks
-// for that only once, when the demo starts), and takes new windows into
-// frames.
-class WindowManager {
-public:
-    explicit WindowManager(const XServer& server, const std::string& name = "openbox");
-    ~WindowManager();
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-
-    const std::string& name() const { return name_; }
-    Process& process() { return *process_; }
-
-private:
-    std::string name_;
-    ScratchFolder home_;
-    std::unique_ptr<Process> process_;
 };
 
 } // namespace harness

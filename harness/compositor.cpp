@@ -1,0 +1,314 @@
+#include "compositor.h"
+
+#include "xclient.h"
+#include "xserver.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+const std::string screenSize = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
+
+// The variables of the test's own session that would send a compositor or
+// its clients to another display or bus.
+const std::vector<std::string> sessionVariables{
+    "DISPLAY",  "XAUTHORITY",       "WAYLAND_DISPLAY",      "WAYLAND_SOCKET", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+    "I3SOCK",   "QT_QPA_PLATFORM",  "XDG_CURRENT_DESKTOP",  "XDG_SESSION_TYPE"};
+
+// sway's whole configuration: Xwayland at once rather than at the first X
+// client, the one output at the screen's size, and the test's user let into
+// Xwayland, which lets in only its own user otherwise.
+std::string swayConfiguration()
+{
+    return "xwayland force\n"
+           "output * resolution " +
+        screenSize + "\n";
+}
+
+// Runs argv as the user, through setpriv, if that is not this process's own.
+std::vector<std::string> runAs(const User& user, std::vector<std::string> argv)
+{
+    if (user == User::current()) {
+        return argv;
+    }
+    std::vector<std::string> command{"/usr/bin/setpriv", "--reuid=" + std::to_string(user.uid),
+                                     "--regid=" + std::to_string(user.gid), "--clear-groups"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
+std::vector<std::string> commandLine(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');) {
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+// The Xwayland that the compositor started: its display and authority file.
+bool findXwayland(pid_t compositor, std::string& display, std::string& authority)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        // (A line read through the stream, which stops at an error of a
+        // process that has just ended; a stream buffer's iterator throws.)
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        std::getline(stat, text);
+        // The command name in parentheses, the state, the parent's pid and the
+        // process group's. (sway's library starts Xwayland through a second
+        // fork, so its parent is not sway; its process group is.)
+        const auto end = text.rfind(')');
+        if (text.find("(Xwayland)") == std::string::npos || end == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(end + 2));
+        std::string state;
+        pid_t parent = 0;
+        pid_t group = 0;
+        fields >> state >> parent >> group;
+        if (parent != compositor && group != compositor) {
+            continue;
+        }
+        const auto arguments = commandLine(std::stoi(pid));
+        for (std::size_t i = 1; i < arguments.size(); ++i) {
+            if (arguments[i].size() > 1 && arguments[i][0] == ':') {
+                display = arguments[i];
+            } else if (arguments[i] == "-auth" && i + 1 < arguments.size()) {
+                authority = arguments[i + 1];
+            }
+        }
+        return !display.empty();
+    }
+    return false;
+}
+
+// The compositor's Wayland socket in its runtime folder.
+std::optional<std::filesystem::path> waylandSocket(const std::filesystem::path& runtime)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("wayland-", 0) == 0 && entry.is_socket(ignored)) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> swaySocket(const std::filesystem::path& runtime)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
+        const std::string name = entry.path().filename();
+        if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket(ignored)) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Compositor::Compositor(const std::string& name)
+    : name_(name)
+    // sway refuses to run as root.
+    , user_(name == "sway" && getuid() == 0 ? User::unprivileged() : User::current())
+    , home_(name, user_)
+{
+    if (name != "mutter" && name != "kwin_wayland" && name != "sway" && name != "weston") {
+        throw std::runtime_error("no compositor named " + name);
+    }
+    // X servers make the folder of their sockets themselves; mutter 48 expects it.
+    if (mkdir("/tmp/.X11-unix", 01777) == 0) {
+        chmod("/tmp/.X11-unix", 01777);
+    }
+
+    std::vector<std::string> environment = home_.environment();
+    if (name == "mutter" || name == "kwin_wayland") {
+        // A session bus of its own, for mutter's remote desktop interface and KWin's services.
+        std::array<int, 2> fds{};
+        if (pipe(fds.data()) != 0) {
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        }
+        bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                                  "--print-address=" + std::to_string(fds[1])},
+                                         environment, sessionVariables);
+        close(fds[1]);
+        const auto address = readLine(fds[0], *bus_, defaultTimeout);
+        close(fds[0]);
+        if (!address) {
+            throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
+        }
+        busAddress_ = *address;
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    }
+
+    std::vector<std::string> argv;
+    if (name == "mutter") {
+        argv = {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", screenSize};
+    } else if (name == "kwin_wayland") {
+        // A copy of the program without its file capability (cap_sys_resource),
+        // which a container may not grant: exec of the original fails there.
+        const auto copy = home_.path() / "kwin_wayland";
+        std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
+        argv = {copy.string(),
+                "--virtual",
+                "--xwayland",
+                "--width",
+                std::to_string(screenWidth),
+                "--height",
+                std::to_string(screenHeight)};
+        environment.emplace_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
+    } else if (name == "sway") {
+        const auto config = home_.path() / "sway.conf";
+        writeFile(config, swayConfiguration());
+        argv = runAs(user_, {"/usr/bin/sway", "--config", config.string()});
+        environment.insert(environment.end(),
+                           {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
+    } else {
+        argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland",
+                "--width=" + std::to_string(screenWidth), "--height=" + std::to_string(screenHeight), "--idle-time=0"};
+    }
+    process_ = std::make_unique<Process>(argv, environment, sessionVariables);
+
+    // weston starts its Xwayland for the first X client and says where it
+    // listens; the others start theirs at once, and it says where on its
+    // command line.
+    const std::regex listening("xserver listening on display (:[0-9]+)");
+    const bool found = waitUntil([&] {
+        std::smatch match;
+        const std::string text = process_->standardError();
+        if (name_ == "weston" ? std::regex_search(text, match, listening) : false) {
+            display_ = match[1];
+            return true;
+        }
+        return (name_ != "weston" && findXwayland(process_->pid(), display_, authority_)) || !process_->running();
+    });
+    if (!found || display_.empty()) {
+        throw std::runtime_error(name + " started no Xwayland:\n" + standardError());
+    }
+    if (!(user_ == User::current())) {
+        // Xwayland lets in only its own user unless told otherwise.
+        const passwd* me = getpwuid(getuid());
+        const std::string allowed = std::string("+si:localuser:") + (me != nullptr ? me->pw_name : "root");
+        const bool allowedIn = waitUntil([&] {
+            Process xhost(runAs(user_, {"/usr/bin/xhost", allowed}), {"DISPLAY=" + display_}, sessionVariables);
+            const auto status = xhost.waitForExit();
+            return status && status->exited && status->code == 0;
+        });
+        if (!allowedIn) {
+            throw std::runtime_error("xhost could not let this user into " + name + "'s Xwayland:\n" +
+                                     standardError());
+        }
+    }
+
+    std::unique_ptr<XClient> client;
+    waitUntil([&] {
+        try {
+            client = std::make_unique<XClient>(display_, authority_);
+        } catch (const std::runtime_error&) {
+            return !process_->running();
+        }
+        return true;
+    });
+    if (!client) {
+        throw std::runtime_error("cannot connect to " + name + "'s Xwayland at " + display_ + ":\n" +
+                                 standardError());
+    }
+    if (!waitUntil([&] { return client->fullScreenSupported(); })) {
+        throw std::runtime_error(name + " did not advertise full-screen support on Xwayland:\n" + standardError());
+    }
+    if (!client->takesNewWindows(defaultTimeout)) {
+        throw std::runtime_error(name + " does not take X windows in:\n" + standardError());
+    }
+
+    if (name == "mutter") {
+        keyboard_ = remoteDesktopKeyboard(busAddress_, defaultTimeout);
+    } else if (name == "kwin_wayland" || name == "sway") {
+        std::optional<std::filesystem::path> socket;
+        if (!waitUntil([&] { return (socket = waylandSocket(home_.runtime())).has_value(); })) {
+            throw std::runtime_error(name + " made no Wayland socket:\n" + standardError());
+        }
+        keyboard_ = name == "sway" ? virtualKeyboard(*socket) : fakeInputKeyboard(*socket);
+    }
+}
+
+Compositor::~Compositor()
+{
+    keyboard_.reset();
+    process_->stop();
+    if (bus_) {
+        bus_->stop();
+    }
+}
+
+std::vector<std::string> Compositor::clientEnvironment() const
+{
+    std::vector<std::string> environment{"DISPLAY=" + display_};
+    if (!authority_.empty()) {
+        environment.push_back("XAUTHORITY=" + authority_);
+    }
+    return environment;
+}
+
+std::string Compositor::whyNoKeyboard() const
+{
+    if (keyboard_) {
+        return {};
+    }
+    return name_ + " offers no interface through which a program types as a keyboard would (no virtual keyboard, "
+                   "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
+}
+
+Compositor::Close Compositor::howToClose() const
+{
+    if (name_ == "sway") {
+        return Close::swaymsg;
+    }
+    return keyboard_ ? Close::closeKey : Close::deleteWindow;
+}
+
+void Compositor::killWithSwaymsg(const std::string& title)
+{
+    const auto socket = swaySocket(home_.runtime());
+    if (!socket) {
+        throw std::runtime_error("sway has no IPC socket in " + home_.runtime().string());
+    }
+    Process swaymsg({"/usr/bin/swaymsg", "--socket", socket->string(), "[title=\"^" + title + "$\"] kill"}, {},
+                    sessionVariables);
+    const auto status = swaymsg.waitForExit();
+    if (!status || !status->exited || status->code != 0) {
+        throw std::runtime_error("swaymsg kill failed:\n" + swaymsg.standardError());
+    }
+}
+
+std::string Compositor::standardError() const
+{
+    std::string text = name_ + (process_ && process_->running() ? " runs" : " has ended") + "; its standard error:\n" +
+        (process_ ? process_->standardError() : std::string());
+    if (bus_) {
+        text += "\nits session bus's:\n" + bus_->standardError();
+    }
+    return text;
+}
+
+} // namespace harness

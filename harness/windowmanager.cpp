@@ -1,0 +1,74 @@
+#include "windowmanager.h"
+
+#include "xclient.h"
+
+#include <map>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+// (cppcheck does not see the members read through the map below.)
+struct WindowManagerCommand {
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::string> argv;
+    // cppcheck-suppress unusedStructMember
+    bool fullScreenState; // whether it supports the standard full-screen state
+};
+
+// Each as a user's session would start it, less session management and
+// compositing, which the tests do not need.
+const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
+{
+    static const std::map<std::string, WindowManagerCommand> commands{
+        {"openbox", {{"/usr/bin/openbox", "--sm-disable"}, true}},
+        // xfwm4 reads its settings from xfconfd, over a session bus.
+        {"xfwm4",
+         {{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}, true}},
+        {"mutter", {{"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true}},
+        {"kwin_x11", {{"/usr/bin/kwin_x11", "--replace"}, true}},
+        {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},
+        {"metacity", {{"/usr/bin/metacity", "--sm-disable", "--no-composite"}, true}},
+        {"icewm", {{"/usr/bin/icewm"}, true}},
+        {"fluxbox", {{"/usr/bin/fluxbox"}, true}},
+        {"awesome", {{"/usr/bin/awesome"}, true}},
+        {"i3", {{"/usr/bin/i3"}, true}},
+        {"twm", {{"/usr/bin/twm"}, false}},
+    };
+    return commands;
+}
+
+} // namespace
+
+WindowManager::WindowManager(const XServer& server, const std::string& name)
+    : name_(name)
+    , home_(name)
+{
+    const auto command = windowManagerCommands().find(name);
+    if (command == windowManagerCommands().end()) {
+        throw std::runtime_error("no window manager named " + name);
+    }
+    const auto& home = home_.path();
+    std::filesystem::create_directories(home / ".config/i3");
+    // i3 would otherwise ask, in a window of its own, to write a first configuration.
+    writeFile(home / ".config/i3/config", "font pango:monospace 8\n");
+    std::vector<std::string> environment = home_.environment();
+    environment.push_back(server.displayVariable());
+    process_ = std::make_unique<Process>(command->second.argv, environment);
+
+    XClient client(server.display());
+    if (command->second.fullScreenState && !waitUntil([&] { return client.fullScreenSupported(); })) {
+        throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
+    }
+    if (!client.managesNewWindows(defaultTimeout)) {
+        throw std::runtime_error(name + " does not take windows into frames:\n" + process_->standardError());
+    }
+}
+
+WindowManager::~WindowManager()
+{
+    process_->stop();
+}
+
+} // namespace harness

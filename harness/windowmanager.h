@@ -1,0 +1,33 @@
+// A window manager to run on a private X server.
+#pragma once
+
+#include "xserver.h"
+
+#include <memory>
+#include <string>
+
+namespace harness {
+
+// A window manager from Debian's packages, by the name of its program
+// (openbox, xfwm4, mutter, kwin_x11, marco, metacity, icewm, fluxbox,
+// awesome, i3, twm), in a fresh home folder of its own. Ready once it
+// advertises full-screen support, if it is one that does (the toolkit looks
+// for that only once, when the demo starts), and takes new windows into
+// frames.
+class WindowManager {
+public:
+    explicit WindowManager(const XServer& server, const std::string& name = "openbox");
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    const std::string& name() const { return name_; }
+    Process& process() { return *process_; }
+
+private:
+    std::string name_;
+    Home home_;
+    std::unique_ptr<Process> process_;
+};
+
+} // namespace harness
