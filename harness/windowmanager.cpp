@@ -51,8 +51,10 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     }
     const auto& home = home_.path();
     std::filesystem::create_directories(home / ".config/i3");
-    // i3 would otherwise ask, in a window of its own, to write a first configuration.
-    writeFile(home / ".config/i3/config", "font pango:monospace 8\n");
+    // i3 would otherwise ask, in a window of its own, to write a first
+    // configuration. Without the first line it takes the file for its old
+    // format, converts it with a script of its own and starts a bar.
+    writeFile(home / ".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n");
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
     process_ = std::make_unique<Process>(command->second.argv, environment);

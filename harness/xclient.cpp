@@ -236,6 +236,12 @@ bool XClient::takesProbe(Clock::duration timeout, bool framed)
     return waitUntil(
         [&] {
             const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+            // Placed where it is: a window without a position of its own
+            // has twm ask the user to place it, with the server grabbed
+            // until a click that never comes, and every other client stuck.
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            XSetWMNormalHints(display_, probe, &hints);
             XMapWindow(display_, probe);
             XSync(display_, False);
             const bool managed = waitUntil([&] { return taken(probe); }, 500ms);

@@ -1,82 +1,203 @@
 // The demo under the window managers that people use. The program asks every
 // one of them for the same things; where they differ is their own policy, and
-// each row of the table says what that is.
+// each row of the table says what that is. A row states the policy, never
+// numbers: the sizes of frames, title bars and tiles follow the fonts and the
+// theme installed, so the test reads them from the window manager at run time.
 #include "demo_test.h"
 
+#include <fstream>
+#include <map>
 #include <vector>
 
 namespace {
 
+using harness::Geometry;
 using harness::screenHeight;
 using harness::screenWidth;
 
-// Where the window is: the size of its client area, and the top-left corner
-// of its frame as the user sees it, or of the client area itself.
-struct Placement {
-    int width;
-    int height;
-    int x;
-    int y;
-    bool clientCorner = false; // x and y are the client area's, not the frame's
-
-    std::string describe() const
-    {
-        return std::to_string(width) + "x" + std::to_string(height) + " with the " +
-            (clientCorner ? "client area" : "frame") + " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
-    }
+// The size the client area has.
+enum class Size : std::uint8_t {
+    asked, // what the program asked for: 500x500, or 400x300 after the user's resize
+    kept, // what it had before full screen, whatever the program asked for then
+    tile, // the tile: the frame the window manager gives, less its border and title bar
 };
 
-// The demo's own request: 500x500, the frame's corner at (50,50).
-constexpr Placement asked{500, 500, 50, 50};
+// Which corner of the window lies where the program (or the user's move) asked.
+enum class Corner : std::uint8_t {
+    visibleFrame, // the frame as the window manager reports it (_NET_FRAME_EXTENTS), or
+                  // where it reports nothing, the outermost window with its X border
+    frameWindow, // the outermost window, inside its X border
+    client, // the client area
+    tile, // none: the window stays in its tile wherever the program asks
+};
+
+// Where a window manager puts the window: its size, and one corner at the
+// place asked for. Where a window manager is seen to give one of several
+// outcomes, each accepted corner is listed, and the row says why.
+struct Placement {
+    Size size = Size::asked;
+    std::vector<Corner> corners{Corner::visibleFrame};
+};
+
+// The window manager's policy at each step of a user's session.
+struct Policy {
+    Placement opens; // the window as it first shows
+    Placement moved; // after the user moves it to (300,200) and resizes it to 400x300
+    Placement back; // after F1 twice
+    Placement backAfterMove; // after the move and resize, then F1 twice
+};
 
 struct Desktop {
     const char* name; // the window manager's program
-    Placement opens; // where the demo's window first is
-    Placement back; // after F1 twice
-    Placement backAfterMove; // after a move and resize, then F1 twice
+    Policy policy;
+    // Where a release of Debian packages it with another policy: by the
+    // release's VERSION_CODENAME (/etc/os-release), the policy there.
+    std::map<std::string, Policy> onRelease{};
 };
 
-// Measured with each one's Debian 12 package, in a fresh home folder.
+// What the standard asks for, and what most window managers do: the frame's
+// corner where the program asks, the client area the size it asks.
+constexpr auto asked = [] { return Placement{}; };
+const Policy standard{asked(), asked(), asked(), asked()};
+
 const std::vector<Desktop> desktops{
-    {"openbox", asked, asked, asked},
-    {"xfwm4", asked, asked, asked},
-    {"mutter", asked, asked, asked},
+    {"openbox", standard},
+    {"xfwm4", standard},
+    {"mutter", standard},
     // kwin draws no decorations without its plugin: the frame is the client area.
-    {"kwin_x11", asked, asked, asked},
-    {"marco", asked, asked, asked},
-    // metacity restores the client area, not the frame, to (50,50): 37 pixels
-    // higher than the window opened.
-    {"metacity", asked, {500, 500, 50, 50, true}, {500, 500, 50, 50, true}},
-    {"icewm", asked, asked, asked},
-    {"fluxbox", asked, asked, asked},
-    {"awesome", asked, asked, asked},
+    {"kwin_x11", standard},
+    {"marco", standard},
+    // metacity restores the client area, not the frame, to (50,50): the window
+    // comes back higher than it opened, by its title bar.
+    {"metacity", {asked(), asked(), {Size::asked, {Corner::client}}, {Size::asked, {Corner::client}}}},
+    {"icewm", standard},
+    {"fluxbox", standard},
+    {"awesome", standard},
     // A tiling window manager: the window fills its tile, and moves and
-    // resizes are ignored.
-    {"i3", {1276, 984, 2, 18, true}, {1276, 984, 2, 18, true}, {1276, 984, 2, 18, true}},
+    // resizes are ignored; full screen works and F1 again gives back the tile.
+    {"i3", {{Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}},
+            {Size::tile, {Corner::tile}}}},
     // twm knows no full-screen state, so the toolkit moves and resizes the
-    // window itself, and gives it back the size it had before full screen
-    // (400x300 after the move and resize), not 500x500. twm then puts the
-    // inside of its frame at (50,50), and its 2-pixel border outside that.
-    {"twm", asked, {500, 500, 48, 48}, {400, 300, 48, 48}},
+    // window itself, and gives it back the size it had before full screen,
+    // not 500x500. twm opens the window with its frame's border at (50,50),
+    // but puts the frame window itself, inside its border, where a program or
+    // a move asks.
+    {"twm",
+     {asked(), {Size::asked, {Corner::frameWindow}}, {Size::kept, {Corner::frameWindow}},
+      {Size::kept, {Corner::frameWindow}}}},
 };
 
-testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted)
+// The release this runs on, as /etc/os-release names it.
+std::string releaseCodename()
 {
-    auto where = [&] {
-        return wanted.clientCorner ? demo.clientGeometry() : demo.client().visibleFrameGeometry(demo.window());
+    std::ifstream release("/etc/os-release");
+    const std::string key = "VERSION_CODENAME=";
+    for (std::string line; std::getline(release, line);) {
+        if (line.rfind(key, 0) == 0) {
+            return line.substr(key.size());
+        }
+    }
+    return {};
+}
+
+const Policy& policyHere(const Desktop& desktop)
+{
+    const auto found = desktop.onRelease.find(releaseCodename());
+    return found != desktop.onRelease.end() ? found->second : desktop.policy;
+}
+
+const char* cornerName(Corner corner)
+{
+    switch (corner) {
+    case Corner::visibleFrame:
+        return "the visible frame";
+    case Corner::frameWindow:
+        return "the frame window";
+    case Corner::client:
+        return "the client area";
+    case Corner::tile:
+        return "the tile";
+    }
+    return "?";
+}
+
+// Whether the client area fills the frame as a tile: the window manager's
+// border the same on the left, the right and the bottom, its title bar (at
+// least as high as that border) on top, and the frame across the screen's
+// whole width, as a lone window's tile is, within the screen.
+bool fillsTile(const Geometry& client, const Geometry& frame)
+{
+    const int left = client.x - frame.x;
+    const int right = frame.x + frame.width - (client.x + client.width);
+    const int top = client.y - frame.y;
+    const int bottom = frame.y + frame.height - (client.y + client.height);
+    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 &&
+        frame.width == screenWidth && frame.y >= 0 && frame.y + frame.height <= screenHeight;
+}
+
+struct Where {
+    int x;
+    int y;
+    int width; // the size the program or the user asked for
+    int height;
+    Geometry before; // the client area before full screen, for Size::kept
+};
+
+testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
+{
+    auto& client = demo.client();
+    auto placed = [&] {
+        const auto area = demo.clientGeometry();
+        const auto frame = demo.frameGeometry();
+        const auto visible = client.visibleFrameGeometry(demo.window());
+        if (!area || !frame || !visible) {
+            return false;
+        }
+        switch (wanted.size) {
+        case Size::asked:
+            if (area->width != where.width || area->height != where.height) {
+                return false;
+            }
+            break;
+        case Size::kept:
+            if (area->width != where.before.width || area->height != where.before.height) {
+                return false;
+            }
+            break;
+        case Size::tile:
+            if (!fillsTile(*area, *frame)) {
+                return false;
+            }
+            break;
+        }
+        for (const Corner corner : wanted.corners) {
+            const Geometry& at = corner == Corner::visibleFrame ? *visible
+                : corner == Corner::frameWindow                 ? *frame
+                                                                : *area;
+            if (corner == Corner::tile || (at.x == where.x && at.y == where.y)) {
+                return true;
+            }
+        }
+        return false;
     };
-    const bool placed = harness::waitUntil([&] {
-        const auto client = demo.clientGeometry();
-        const auto corner = where();
-        return client && corner && client->width == wanted.width && client->height == wanted.height &&
-            corner->x == wanted.x && corner->y == wanted.y;
-    });
-    if (placed) {
+    if (harness::waitUntil(placed)) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << " and frame "
-                                       << describe(demo.client().visibleFrameGeometry(demo.window())) << ", expected "
-                                       << wanted.describe();
+    auto failure = testing::AssertionFailure();
+    failure << "client area is " << describe(demo.clientGeometry()) << ", frame window "
+            << describe(demo.frameGeometry()) << ", visible frame "
+            << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
+            << (wanted.size == Size::tile ? "the client area filling its tile"
+                    : wanted.size == Size::kept
+                    ? "the client area " + std::to_string(where.before.width) + "x" + std::to_string(where.before.height)
+                    : "the client area " + std::to_string(where.width) + "x" + std::to_string(where.height));
+    for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
+        failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
+        if (wanted.corners[i] != Corner::tile) {
+            failure << " at (" << where.x << "," << where.y << ")";
+        }
+    }
+    return failure;
 }
 
 std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
@@ -92,23 +213,26 @@ class Desktops : public testing::TestWithParam<std::tuple<Desktop, bool>> {};
 TEST_P(Desktops, FullScreenAndBack)
 {
     const auto& [desktop, movedFirst] = GetParam();
+    const Policy& policy = policyHere(desktop);
     const auto demo = startUnder(desktop);
-    ASSERT_TRUE(isPlaced(*demo, desktop.opens));
+    const auto& normal = harness::normalGeometry;
+    Where where{normal.x, normal.y, normal.width, normal.height, normal};
+    ASSERT_TRUE(isPlaced(*demo, policy.opens, where));
     ASSERT_TRUE(showsScene(*demo, true));
     if (movedFirst) {
         demo->client().moveResize(demo->window(), 300, 200, 400, 300);
-        // Wait for the window manager to act on it, or to ignore it.
-        demo->waitForSize(400, 300);
+        ASSERT_TRUE(isPlaced(*demo, policy.moved, {300, 200, 400, 300, {}}));
     }
     demo->press(keys::d);
     ASSERT_TRUE(showsScene(*demo, false));
 
+    where.before = demo->clientGeometry().value_or(Geometry{});
     demo->press(keys::f1);
     ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
     EXPECT_TRUE(showsScene(*demo, false));
 
     demo->press(keys::f1);
-    EXPECT_TRUE(isPlaced(*demo, movedFirst ? desktop.backAfterMove : desktop.back));
+    EXPECT_TRUE(isPlaced(*demo, movedFirst ? policy.backAfterMove : policy.back, where));
     EXPECT_TRUE(showsScene(*demo, false));
 }
 
@@ -164,21 +288,20 @@ TEST(Desktop, WindowManagerLeavesFullScreenItself)
     const auto demo = startDemo({.windowManager = "openbox"});
     ASSERT_TRUE(showsScene(*demo, true));
     demo->client().moveResize(demo->window(), 300, 200, 400, 300);
-    ASSERT_TRUE(hasSize(*demo, 400, 300));
-    const Placement moved{400, 300, 300, 200};
-    ASSERT_TRUE(isPlaced(*demo, moved));
+    const Where moved{300, 200, 400, 300, {}};
+    ASSERT_TRUE(isPlaced(*demo, asked(), moved));
 
     demo->press(keys::f1);
     ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
     demo->client().leaveFullScreenState(demo->window());
-    ASSERT_TRUE(isPlaced(*demo, moved));
+    ASSERT_TRUE(isPlaced(*demo, asked(), moved));
 
     demo->press(keys::f1);
     ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
     EXPECT_TRUE(showsScene(*demo, true));
 
     demo->press(keys::f1);
-    EXPECT_TRUE(isPlaced(*demo, moved));
+    EXPECT_TRUE(isPlaced(*demo, asked(), moved));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 
