@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <regex>
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,7 +33,7 @@ const std::vector<std::string> sessionVariables{
 std::string swayConfiguration()
 {
     return "xwayland force\n"
-           "output * resolution " +
+           "output * mode --custom " +
         screenSize + "\n";
 }
 
@@ -49,56 +49,51 @@ std::vector<std::string> runAs(const User& user, std::vector<std::string> argv)
     return command;
 }
 
-std::vector<std::string> commandLine(pid_t pid)
+// The X display whose socket the compositor listens on for its Xwayland
+// (all of them hold it themselves; some start Xwayland only for the first
+// client), such as ":3".
+std::optional<std::string> listeningDisplay(pid_t compositor)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
-    std::vector<std::string> arguments;
-    for (std::string argument; std::getline(file, argument, '\0');) {
-        arguments.push_back(argument);
+    std::vector<std::string> inodes;
+    std::error_code ignored;
+    const std::filesystem::path fds = "/proc/" + std::to_string(compositor) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+        const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("socket:[", 0) == 0) {
+            inodes.push_back(target.substr(8, target.size() - 9));
+        }
     }
-    return arguments;
+    // Each line: number, references, protocol, flags, type, state, inode, path.
+    std::ifstream sockets("/proc/net/unix");
+    const std::string prefix = "/tmp/.X11-unix/X";
+    for (std::string line; std::getline(sockets, line);) {
+        std::istringstream fields(line);
+        std::string field;
+        std::string inode;
+        std::string path;
+        for (int i = 0; i < 6 && fields >> field; ++i) {
+        }
+        fields >> inode >> path;
+        const auto at = path.find(prefix);
+        if (at <= 1 && std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) {
+            return ":" + path.substr(at + prefix.size());
+        }
+    }
+    return std::nullopt;
 }
 
-// The Xwayland that the compositor started: its display and authority file.
-bool findXwayland(pid_t compositor, std::string& display, std::string& authority)
+// The file with the cookie that the compositor gives its Xwayland, in its
+// runtime folder (mutter's .mutter-Xwaylandauth.*, KWin's xauth_*), if any.
+std::string authorityFile(const std::filesystem::path& runtime)
 {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
+        const std::string name = entry.path().filename();
+        if (entry.is_regular_file(ignored) && (name.find("Xwaylandauth") != std::string::npos || name.rfind("xauth_", 0) == 0)) {
+            return entry.path();
         }
-        // (A line read through the stream, which stops at an error of a
-        // process that has just ended; a stream buffer's iterator throws.)
-        std::ifstream stat(entry.path() / "stat");
-        std::string text;
-        std::getline(stat, text);
-        // The command name in parentheses, the state, the parent's pid and the
-        // process group's. (sway's library starts Xwayland through a second
-        // fork, so its parent is not sway; its process group is.)
-        const auto end = text.rfind(')');
-        if (text.find("(Xwayland)") == std::string::npos || end == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(text.substr(end + 2));
-        std::string state;
-        pid_t parent = 0;
-        pid_t group = 0;
-        fields >> state >> parent >> group;
-        if (parent != compositor && group != compositor) {
-            continue;
-        }
-        const auto arguments = commandLine(std::stoi(pid));
-        for (std::size_t i = 1; i < arguments.size(); ++i) {
-            if (arguments[i].size() > 1 && arguments[i][0] == ':') {
-                display = arguments[i];
-            } else if (arguments[i] == "-auth" && i + 1 < arguments.size()) {
-                authority = arguments[i + 1];
-            }
-        }
-        return !display.empty();
     }
-    return false;
+    return {};
 }
 
 // The compositor's Wayland socket in its runtime folder.
@@ -190,21 +185,15 @@ Compositor::Compositor(const std::string& name)
     }
     process_ = std::make_unique<Process>(argv, environment, sessionVariables);
 
-    // weston starts its Xwayland for the first X client and says where it
-    // listens; the others start theirs at once, and it says where on its
-    // command line.
-    const std::regex listening("xserver listening on display (:[0-9]+)");
     const bool found = waitUntil([&] {
-        std::smatch match;
-        const std::string text = process_->standardError();
-        if (name_ == "weston" ? std::regex_search(text, match, listening) : false) {
-            display_ = match[1];
+        if (const auto display = listeningDisplay(process_->pid())) {
+            display_ = *display;
             return true;
         }
-        return (name_ != "weston" && findXwayland(process_->pid(), display_, authority_)) || !process_->running();
+        return !process_->running();
     });
     if (!found || display_.empty()) {
-        throw std::runtime_error(name + " started no Xwayland:\n" + standardError());
+        throw std::runtime_error(name + " listens on no X display for Xwayland:\n" + standardError());
     }
     if (!(user_ == User::current())) {
         // Xwayland lets in only its own user unless told otherwise.
@@ -224,6 +213,8 @@ Compositor::Compositor(const std::string& name)
     std::unique_ptr<XClient> client;
     waitUntil([&] {
         try {
+            // (Written by the compositor about when it starts listening.)
+            authority_ = authorityFile(home_.runtime());
             client = std::make_unique<XClient>(display_, authority_);
         } catch (const std::runtime_error&) {
             return !process_->running();

@@ -137,13 +137,17 @@ void Desktop::typeThroughCompositor(const std::vector<KeySym>& held, KeySym symb
     };
     const Key key{symbol, !held.empty()};
     const long before = waitForIt ? watcher_->keyPressesSeen(key) : 0;
-    for (const KeySym modifier : held) {
-        keyboard.key(code(modifier), true);
-    }
-    keyboard.key(code(symbol), true);
-    keyboard.key(code(symbol), false);
-    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
-        keyboard.key(code(*modifier), false);
+    try {
+        for (const KeySym modifier : held) {
+            keyboard.key(code(modifier), true);
+        }
+        keyboard.key(code(symbol), true);
+        keyboard.key(code(symbol), false);
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            keyboard.key(code(*modifier), false);
+        }
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + "\n" + describe());
     }
     if (waitForIt && !waitUntil([&] { return watcher_->keyPressesSeen(key) > before; })) {
         throw std::runtime_error(key.describe() + ", typed through " + keyboard.describe() +

@@ -1,6 +1,7 @@
-// The demo under the window managers that people use. The program asks every
-// one of them for the same things; where they differ is their own policy, and
-// each row of the table says what that is. A row states the policy, never
+// The demo under the window managers that people use, on X servers and, through
+// Xwayland, under Wayland compositors. The program asks every one of them for
+// the same things; where they differ is their own policy, and each row of the
+// table says what that is. A row states the policy, never
 // numbers: the sizes of frames, title bars and tiles follow the fonts and the
 // theme installed, so the test reads them from the window manager at run time.
 #include "demo_test.h"
@@ -20,6 +21,8 @@ enum class Size : std::uint8_t {
     asked, // what the program asked for: 500x500, or 400x300 after the user's resize
     kept, // what it had before full screen, whatever the program asked for then
     tile, // the tile: the frame the window manager gives, less its border and title bar
+    frame, // the visible frame is the size asked for, so the client area is less by the frame
+    screen, // the screen's: the window stays as large as in full screen
 };
 
 // Which corner of the window lies where the program (or the user's move) asked.
@@ -29,6 +32,7 @@ enum class Corner : std::uint8_t {
     frameWindow, // the outermost window, inside its X border
     client, // the client area
     tile, // none: the window stays in its tile wherever the program asks
+    itsOwn, // none: the window manager places the window itself wherever the program asks
 };
 
 // Where a window manager puts the window: its size, and one corner at the
@@ -48,11 +52,12 @@ struct Policy {
 };
 
 struct Desktop {
-    const char* name; // the window manager's program
+    const char* name; // the window manager's program, or the compositor's
     Policy policy;
     // Where a release of Debian packages it with another policy: by the
     // release's VERSION_CODENAME (/etc/os-release), the policy there.
     std::map<std::string, Policy> onRelease{};
+    bool compositor = false; // a Wayland compositor, the demo on its Xwayland
 };
 
 // What the standard asks for, and what most window managers do: the frame's
@@ -85,7 +90,46 @@ const std::vector<Desktop> desktops{
     {"twm",
      {asked(), {Size::asked, {Corner::frameWindow}}, {Size::kept, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}}}},
+
+    // Wayland compositors, headless, with the demo on the Xwayland they start
+    // and keys through each one's own interface for programs that type
+    // (mutter's remote desktop, KWin's fake input, wlroots' virtual keyboard).
+    //
+    // mutter 48 leaves full screen in two steps: first without its frame, the
+    // client area given the whole frame's rectangle (no _NET_FRAME_EXTENTS),
+    // then with the frame back. The toolkit's XResizeWindow to 500x500 comes
+    // in between, while the window has no frame, so mutter takes 500x500 for
+    // the frame's size, and when the title bar comes back the client area is
+    // short by it. A window of Xlib's alone that sends the same requests
+    // (depth-demo-fullscreen-toggle) comes back the same; without the resize
+    // it comes back 500x500.
+    {"mutter",
+     standard,
+     {{"trixie", {asked(), asked(), {Size::frame, {Corner::visibleFrame}}, {Size::frame, {Corner::visibleFrame}}}}},
+     true},
+    // Without its decoration plugin KWin draws no frame: the frame is the client area.
+    {"kwin_wayland", standard, {}, true},
+    // sway tiles as i3 does, and draws its title bar itself, outside X. F1
+    // again leaves full screen in sway's own account, but the window is never
+    // given its tile's size again: it stays the screen's size, cut to the tile.
+    {"sway",
+     {{Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}}, {Size::screen, {Corner::tile}},
+      {Size::screen, {Corner::tile}}},
+     {},
+     true},
+    // weston places windows itself (its own cascade), and takes a resize but
+    // not a move. It offers no interface through which a program types as a
+    // keyboard would, and XTest into its Xwayland reaches no window, so keys
+    // (and with them full screen) go untested there.
+    {"weston", {{Size::asked, {Corner::itsOwn}}, {Size::asked, {Corner::itsOwn}}, asked(), asked()}, {}, true},
 };
+
+// A row's name in the tests' names: the compositors' rows apart from the
+// window managers', one of which is mutter too.
+std::string rowName(const Desktop& desktop)
+{
+    return (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
+}
 
 // The release this runs on, as /etc/os-release names it.
 std::string releaseCodename()
@@ -117,6 +161,8 @@ const char* cornerName(Corner corner)
         return "the client area";
     case Corner::tile:
         return "the tile";
+    case Corner::itsOwn:
+        return "where the window manager puts it";
     }
     return "?";
 }
@@ -124,9 +170,12 @@ const char* cornerName(Corner corner)
 // Whether the client area fills the frame as a tile: the window manager's
 // border the same on the left, the right and the bottom, its title bar (at
 // least as high as that border) on top, and the frame across the screen's
-// whole width, as a lone window's tile is, within the screen.
-bool fillsTile(const Geometry& client, const Geometry& frame)
+// whole width, as a lone window's tile is, within the screen. A compositor
+// that draws its decorations itself, outside X, has no frame window: there
+// the tile is the screen's.
+bool fillsTile(const Geometry& client, const Geometry& frameWindow)
 {
+    const Geometry frame = frameWindow == client ? Geometry{0, 0, screenWidth, screenHeight} : frameWindow;
     const int left = client.x - frame.x;
     const int right = frame.x + frame.width - (client.x + client.width);
     const int top = client.y - frame.y;
@@ -169,12 +218,22 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
                 return false;
             }
             break;
+        case Size::frame:
+            if (visible->width != where.width || visible->height != where.height) {
+                return false;
+            }
+            break;
+        case Size::screen:
+            if (area->width != screenWidth || area->height != screenHeight) {
+                return false;
+            }
+            break;
         }
         for (const Corner corner : wanted.corners) {
             const Geometry& at = corner == Corner::visibleFrame ? *visible
                 : corner == Corner::frameWindow                 ? *frame
                                                                 : *area;
-            if (corner == Corner::tile || (at.x == where.x && at.y == where.y)) {
+            if (corner == Corner::tile || corner == Corner::itsOwn || (at.x == where.x && at.y == where.y)) {
                 return true;
             }
         }
@@ -187,13 +246,16 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     failure << "client area is " << describe(demo.clientGeometry()) << ", frame window "
             << describe(demo.frameGeometry()) << ", visible frame "
             << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
-            << (wanted.size == Size::tile ? "the client area filling its tile"
+            << (wanted.size == Size::tile     ? "the client area filling its tile"
+                    : wanted.size == Size::screen ? "the client area the screen's size"
+                    : wanted.size == Size::frame
+                    ? "the visible frame " + std::to_string(where.width) + "x" + std::to_string(where.height)
                     : wanted.size == Size::kept
                     ? "the client area " + std::to_string(where.before.width) + "x" + std::to_string(where.before.height)
                     : "the client area " + std::to_string(where.width) + "x" + std::to_string(where.height));
     for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
         failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
-        if (wanted.corners[i] != Corner::tile) {
+        if (wanted.corners[i] != Corner::tile && wanted.corners[i] != Corner::itsOwn) {
             failure << " at (" << where.x << "," << where.y << ")";
         }
     }
@@ -202,6 +264,9 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
 
 std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
 {
+    if (desktop.compositor) {
+        return startDemo({.compositor = desktop.name});
+    }
     return startDemo({.windowManager = desktop.name});
 }
 
@@ -223,6 +288,9 @@ TEST_P(Desktops, FullScreenAndBack)
         demo->client().moveResize(demo->window(), 300, 200, 400, 300);
         ASSERT_TRUE(isPlaced(*demo, policy.moved, {300, 200, 400, 300, {}}));
     }
+    if (!demo->desktop().typesKeys()) {
+        GTEST_SKIP() << demo->desktop().whyNoKeys();
+    }
     demo->press(keys::d);
     ASSERT_TRUE(showsScene(*demo, false));
 
@@ -238,7 +306,7 @@ TEST_P(Desktops, FullScreenAndBack)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(desktops), testing::Bool()),
                          [](const auto& test) {
-                             return std::string(std::get<0>(test.param).name) +
+                             return rowName(std::get<0>(test.param)) +
                                  (std::get<1>(test.param) ? "_AfterMoveAndResize" : "_FromTheNormalWindow");
                          });
 
@@ -248,6 +316,9 @@ TEST_P(DesktopExits, EscEndsWithOne)
 {
     const auto demo = startUnder(GetParam());
     ASSERT_TRUE(showsScene(*demo, true));
+    if (!demo->desktop().typesKeys()) {
+        GTEST_SKIP() << demo->desktop().whyNoKeys();
+    }
     demo->press(keys::escape);
     const auto status = demo->process().waitForExit();
     if (!status) {
@@ -256,18 +327,15 @@ TEST_P(DesktopExits, EscEndsWithOne)
     EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
 }
 
-// Closed as a taskbar or a title bar's button closes it: through the window
-// manager's own close request, where it has one, or else with the message
-// that a window manager sends.
+// Closed as a user closes it: through the window manager's own close request
+// (as a taskbar or a title bar's button sends it), a compositor's own close
+// (Alt+F4 under mutter and KWin, sway's kill command), or where there is none,
+// with the message that a window manager sends.
 TEST_P(DesktopExits, CloseEndsWithZero)
 {
     const auto demo = startUnder(GetParam());
     ASSERT_TRUE(showsScene(*demo, true));
-    if (demo->client().supports("_NET_CLOSE_WINDOW")) {
-        demo->client().closeThroughWindowManager(demo->window());
-    } else {
-        demo->client().requestClose(demo->window());
-    }
+    demo->close();
     const auto status = demo->process().waitForExit();
     if (!status) {
         FAIL() << "the program is still running";
@@ -276,7 +344,7 @@ TEST_P(DesktopExits, CloseEndsWithZero)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, DesktopExits, testing::ValuesIn(desktops),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         [](const auto& test) { return rowName(test.param); });
 
 // When the window manager itself leaves full screen (its own key does that),
 // the program still counts the window as full screen. The toolkit leaves full
