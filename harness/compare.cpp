@@ -26,8 +26,11 @@ Comparison compare(const Image& actual, const Expected& expected)
     }
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            if (!expected.judged[picture.index(x, y)] ||
-                worstChannel(actual.at(x, y), picture.at(x, y)) <= expected.tolerance) {
+            const auto index = picture.index(x, y);
+            const bool cleared = !expected.cleared.empty() && expected.cleared[index];
+            if (!expected.judged[index] ||
+                worstChannel(actual.at(x, y), picture.at(x, y)) <=
+                    (cleared ? expected.clearTolerance : expected.tolerance)) {
                 continue;
             }
             ++result.differing;
@@ -49,6 +52,9 @@ std::string Comparison::describe(const Image& actual, const Expected& expected) 
     const long judged = std::count(expected.judged.begin(), expected.judged.end(), true);
     std::string text = std::to_string(differing) + " of " + std::to_string(judged) +
         " judged pixels differ by more than " + std::to_string(expected.tolerance) + "/255";
+    if (std::find(expected.cleared.begin(), expected.cleared.end(), true) != expected.cleared.end()) {
+        text += " (" + std::to_string(expected.clearTolerance) + "/255 in the clear colour)";
+    }
     for (const auto& difference : first) {
         text += "\n  probe colour at (" + std::to_string(difference.x) + "," + std::to_string(difference.y) +
             "): expected " + difference.expected.describe() + ", observed " + difference.actual.describe();

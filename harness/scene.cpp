@@ -94,8 +94,9 @@ Expected expectedScene(int width, int height, bool depthTest)
         });
     }
 
-    Expected expected{Image(width, height, background),
-                      std::vector<bool>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))};
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Expected expected{Image(width, height, background), std::vector<bool>(pixels)};
+    expected.cleared.resize(pixels);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             const Point centre{column + 0.5, row + 0.5};
@@ -116,7 +117,9 @@ Expected expectedScene(int width, int height, bool depthTest)
             if (shown) {
                 expected.picture.at(column, row) = {level((*shown)[0]), level((*shown)[1]), level((*shown)[2])};
             }
-            expected.judged[expected.picture.index(column, row)] = nearestEdge >= edgeMargin;
+            const auto index = expected.picture.index(column, row);
+            expected.judged[index] = nearestEdge >= edgeMargin;
+            expected.cleared[index] = expected.judged[index] && !shown;
         }
     }
     return expected;
@@ -124,7 +127,9 @@ Expected expectedScene(int width, int height, bool depthTest)
 
 Expected expectedBackground(int width, int height)
 {
-    return expectedAsIs(Image(width, height, background));
+    Expected expected = expectedAsIs(Image(width, height, background));
+    expected.cleared = expected.judged;
+    return expected;
 }
 
 Expected expectedAsIs(Image picture)

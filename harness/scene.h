@@ -18,12 +18,20 @@ struct Expected {
     // How far a judged pixel may be off, per channel, in steps of 255: by
     // default three, for the rounding of the interpolated colours.
     int tolerance = 3;
+    // Whether a judged pixel shows the clear colour: the large flat regions,
+    // where nothing is interpolated, so that a clear colour that is off by
+    // no more than the tolerance above still shows. Empty: none is.
+    std::vector<bool> cleared{};
+    // How far those may be off: one step, for the driver's rounding of the
+    // clear colour to the screen's levels.
+    int clearTolerance = 1;
 };
 
 // The picture in a client area of width x height, with the depth test on or off.
 Expected expectedScene(int width, int height, bool depthTest);
 
-// The clear colour alone, every pixel judged: a window that draws nothing.
+// The clear colour alone, every pixel judged as the clear colour: a window
+// that draws nothing.
 Expected expectedBackground(int width, int height);
 
 // A picture held as it is, every pixel judged.

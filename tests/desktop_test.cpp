@@ -64,6 +64,7 @@ struct Desktop {
 // corner where the program asks, the client area the size it asks.
 constexpr auto asked = [] { return Placement{}; };
 const Policy standard{asked(), asked(), asked(), asked()};
+const Placement metacityBack{Size::asked, {Corner::visibleFrame, Corner::client}};
 
 const std::vector<Desktop> desktops{
     {"openbox", standard},
@@ -72,9 +73,13 @@ const std::vector<Desktop> desktops{
     // kwin draws no decorations without its plugin: the frame is the client area.
     {"kwin_x11", standard},
     {"marco", standard},
-    // metacity restores the client area, not the frame, to (50,50): the window
-    // comes back higher than it opened, by its title bar.
-    {"metacity", {asked(), asked(), {Size::asked, {Corner::client}}, {Size::asked, {Corner::client}}}},
+    // For F1 again the toolkit sends metacity the toggle out of full screen and
+    // the move to (50,50) back to back. A move that metacity reads before it
+    // has given the window its frame back puts the client area at (50,50), by
+    // the title bar higher than the window opened; one read after that puts
+    // the frame there. Which comes first is the scheduler's call (with a pause
+    // between the two requests it is always the frame), so both are accepted.
+    {"metacity", {asked(), asked(), metacityBack, metacityBack}},
     {"icewm", standard},
     {"fluxbox", standard},
     {"awesome", standard},
