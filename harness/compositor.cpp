@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,8 +24,8 @@ const std::string screenSize = std::to_string(screenWidth) + "x" + std::to_strin
 // The variables of the test's own session that would send a compositor or
 // its clients to another display or bus.
 const std::vector<std::string> sessionVariables{
-    "DISPLAY",  "XAUTHORITY",       "WAYLAND_DISPLAY",      "WAYLAND_SOCKET", "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
-    "I3SOCK",   "QT_QPA_PLATFORM",  "XDG_CURRENT_DESKTOP",  "XDG_SESSION_TYPE"};
+    "DISPLAY", "XAUTHORITY",      "WAYLAND_DISPLAY",     "WAYLAND_SOCKET",  "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
+    "I3SOCK",  "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"};
 
 // sway's whole configuration: Xwayland at once rather than at the first X
 // client, the one output at the screen's size, and the test's user let into
@@ -71,8 +71,7 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
         std::string field;
         std::string inode;
         std::string path;
-        for (int i = 0; i < 6 && fields >> field; ++i) {
-        }
+        for (int i = 0; i < 6 && fields >> field; ++i) {}
         fields >> inode >> path;
         const auto at = path.find(prefix);
         if (at <= 1 && std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) {
@@ -89,7 +88,8 @@ std::string authorityFile(const std::filesystem::path& runtime)
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
         const std::string name = entry.path().filename();
-        if (entry.is_regular_file(ignored) && (name.find("Xwaylandauth") != std::string::npos || name.rfind("xauth_", 0) == 0)) {
+        if (entry.is_regular_file(ignored) &&
+            (name.find("Xwaylandauth") != std::string::npos || name.rfind("xauth_", 0) == 0)) {
             return entry.path();
         }
     }
@@ -136,31 +136,57 @@ Compositor::Compositor(const std::string& name)
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
     }
-
     std::vector<std::string> environment = home_.environment();
     if (name == "mutter" || name == "kwin_wayland") {
-        // A session bus of its own, for mutter's remote desktop interface and KWin's services.
-        std::array<int, 2> fds{};
-        if (pipe(fds.data()) != 0) {
-            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-        }
-        bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                                  "--print-address=" + std::to_string(fds[1])},
-                                         environment, sessionVariables);
-        close(fds[1]);
-        const auto address = readLine(fds[0], *bus_, defaultTimeout);
-        close(fds[0]);
-        if (!address) {
-            throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
-        }
-        busAddress_ = *address;
-        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+        startSessionBus(environment);
     }
+    const auto argv = command(environment);
+    // Its display number can be taken by another X server between its check
+    // and its bind, and mutter then ends; it tries again with a new one.
+    for (int attempt = 1;; ++attempt) {
+        process_ = std::make_unique<Process>(argv, environment, sessionVariables);
+        if (findXwayland() || attempt == 3 ||
+            process_->standardError().find("Address already in use") == std::string::npos) {
+            break;
+        }
+    }
+    if (display_.empty()) {
+        throw std::runtime_error(name + " listens on no X display for Xwayland:\n" + standardError());
+    }
+    if (!(user_ == User::current())) {
+        letThisUserIn();
+    }
+    waitForWindowManager();
+    openKeyboard();
+}
 
+// A session bus of its own, for mutter's remote desktop interface and KWin's services.
+void Compositor::startSessionBus(std::vector<std::string>& environment)
+{
+    // A session bus of its own, for mutter's remote desktop interface and KWin's services.
+    std::array<int, 2> fds{};
+    if (pipe(fds.data()) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                                              "--print-address=" + std::to_string(fds[1])},
+                                     environment, sessionVariables);
+    close(fds[1]);
+    const auto address = readLine(fds[0], *bus_, defaultTimeout);
+    close(fds[0]);
+    if (!address) {
+        throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
+    }
+    busAddress_ = *address;
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+}
+
+std::vector<std::string> Compositor::command(std::vector<std::string>& environment) const
+{
     std::vector<std::string> argv;
-    if (name == "mutter") {
+    if (name_ == "mutter") {
         argv = {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", screenSize};
-    } else if (name == "kwin_wayland") {
+    } else if (name_ == "kwin_wayland") {
         // A copy of the program without its file capability (cap_sys_resource),
         // which a container may not grant: exec of the original fails there.
         const auto copy = home_.path() / "kwin_wayland";
@@ -173,43 +199,52 @@ Compositor::Compositor(const std::string& name)
                 "--height",
                 std::to_string(screenHeight)};
         environment.emplace_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
-    } else if (name == "sway") {
+    } else if (name_ == "sway") {
         const auto config = home_.path() / "sway.conf";
         writeFile(config, swayConfiguration());
         argv = runAs(user_, {"/usr/bin/sway", "--config", config.string()});
         environment.insert(environment.end(),
                            {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
     } else {
-        argv = {"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland",
-                "--width=" + std::to_string(screenWidth), "--height=" + std::to_string(screenHeight), "--idle-time=0"};
+        argv = {"/usr/bin/weston",
+                "--backend=headless-backend.so",
+                "--xwayland",
+                "--width=" + std::to_string(screenWidth),
+                "--height=" + std::to_string(screenHeight),
+                "--idle-time=0"};
     }
-    process_ = std::make_unique<Process>(argv, environment, sessionVariables);
+    return argv;
+}
 
-    const bool found = waitUntil([&] {
-        if (const auto display = listeningDisplay(process_->pid())) {
-            display_ = *display;
-            return true;
-        }
-        return !process_->running();
+bool Compositor::findXwayland()
+{
+    return waitUntil([&] {
+               if (const auto display = listeningDisplay(process_->pid())) {
+                   display_ = *display;
+                   return true;
+               }
+               return !process_->running();
+           }) &&
+        !display_.empty();
+}
+
+// Xwayland lets in only its own user unless told otherwise.
+void Compositor::letThisUserIn()
+{
+    const passwd* me = getpwuid(getuid());
+    const std::string allowed = std::string("+si:localuser:") + (me != nullptr ? me->pw_name : "root");
+    const bool allowedIn = waitUntil([&] {
+        Process xhost(runAs(user_, {"/usr/bin/xhost", allowed}), {"DISPLAY=" + display_}, sessionVariables);
+        const auto status = xhost.waitForExit();
+        return status && status->exited && status->code == 0;
     });
-    if (!found || display_.empty()) {
-        throw std::runtime_error(name + " listens on no X display for Xwayland:\n" + standardError());
+    if (!allowedIn) {
+        throw std::runtime_error("xhost could not let this user into " + name_ + "'s Xwayland:\n" + standardError());
     }
-    if (!(user_ == User::current())) {
-        // Xwayland lets in only its own user unless told otherwise.
-        const passwd* me = getpwuid(getuid());
-        const std::string allowed = std::string("+si:localuser:") + (me != nullptr ? me->pw_name : "root");
-        const bool allowedIn = waitUntil([&] {
-            Process xhost(runAs(user_, {"/usr/bin/xhost", allowed}), {"DISPLAY=" + display_}, sessionVariables);
-            const auto status = xhost.waitForExit();
-            return status && status->exited && status->code == 0;
-        });
-        if (!allowedIn) {
-            throw std::runtime_error("xhost could not let this user into " + name + "'s Xwayland:\n" +
-                                     standardError());
-        }
-    }
+}
 
+void Compositor::waitForWindowManager()
+{
     std::unique_ptr<XClient> client;
     waitUntil([&] {
         try {
@@ -222,24 +257,26 @@ Compositor::Compositor(const std::string& name)
         return true;
     });
     if (!client) {
-        throw std::runtime_error("cannot connect to " + name + "'s Xwayland at " + display_ + ":\n" +
-                                 standardError());
+        throw std::runtime_error("cannot connect to " + name_ + "'s Xwayland at " + display_ + ":\n" + standardError());
     }
     if (!waitUntil([&] { return client->fullScreenSupported(); })) {
-        throw std::runtime_error(name + " did not advertise full-screen support on Xwayland:\n" + standardError());
+        throw std::runtime_error(name_ + " did not advertise full-screen support on Xwayland:\n" + standardError());
     }
     if (!client->takesNewWindows(defaultTimeout)) {
-        throw std::runtime_error(name + " does not take X windows in:\n" + standardError());
+        throw std::runtime_error(name_ + " does not take X windows in:\n" + standardError());
     }
+}
 
-    if (name == "mutter") {
+void Compositor::openKeyboard()
+{
+    if (name_ == "mutter") {
         keyboard_ = remoteDesktopKeyboard(busAddress_, defaultTimeout);
-    } else if (name == "kwin_wayland" || name == "sway") {
+    } else if (name_ == "kwin_wayland" || name_ == "sway") {
         std::optional<std::filesystem::path> socket;
         if (!waitUntil([&] { return (socket = waylandSocket(home_.runtime())).has_value(); })) {
-            throw std::runtime_error(name + " made no Wayland socket:\n" + standardError());
+            throw std::runtime_error(name_ + " made no Wayland socket:\n" + standardError());
         }
-        keyboard_ = name == "sway" ? virtualKeyboard(*socket) : fakeInputKeyboard(*socket);
+        keyboard_ = name_ == "sway" ? virtualKeyboard(*socket) : fakeInputKeyboard(*socket);
     }
 }
 
@@ -266,8 +303,9 @@ std::string Compositor::whyNoKeyboard() const
     if (keyboard_) {
         return {};
     }
-    return name_ + " offers no interface through which a program types as a keyboard would (no virtual keyboard, "
-                   "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
+    return name_ +
+        " offers no interface through which a program types as a keyboard would (no virtual keyboard, "
+        "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
 }
 
 Compositor::Close Compositor::howToClose() const

@@ -52,6 +52,13 @@ public:
     std::string standardError() const;
 
 private:
+    void startSessionBus(std::vector<std::string>& environment);
+    std::vector<std::string> command(std::vector<std::string>& environment) const;
+    bool findXwayland(); // whether it listens on a display for Xwayland
+    void letThisUserIn();
+    void waitForWindowManager();
+    void openKeyboard();
+
     std::string name_;
     User user_;
     Home home_;

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "compare.h"
-#include "xclient.h"
 #include "desktop.h"
+#include "xclient.h"
 
 #include <functional>
 #include <memory>

@@ -43,7 +43,8 @@ std::vector<std::string> Desktop::clientEnvironment() const
 XServer& Desktop::server()
 {
     if (!server_) {
-        throw std::runtime_error("the demo runs on " + compositor_->name() + "'s Xwayland, not on an X server of its own");
+        throw std::runtime_error("the demo runs on " + compositor_->name() +
+                                 "'s Xwayland, not on an X server of its own");
     }
     return *server_;
 }

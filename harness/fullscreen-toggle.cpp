@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,8 +42,7 @@ void toggleFullScreen()
     event.xclient.data.l[0] = 2; // toggle
     event.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_FULLSCREEN"));
     event.xclient.data.l[3] = 1; // from an application
-    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
 // The client area on the screen, and the frame extents the window manager gives.
@@ -51,7 +52,7 @@ void report(const char* what, int width, int height)
     int y = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    long extents[4] = {0, 0, 0, 0};
+    std::array<long, 4> extents{};
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
@@ -60,7 +61,7 @@ void report(const char* what, int width, int height)
     if (XGetWindowProperty(display, window, atom("_NET_FRAME_EXTENTS"), 0, 4, False, XA_CARDINAL, &type, &format,
                            &count, &remaining, &data) == Success &&
         type == XA_CARDINAL && count == 4) {
-        std::memcpy(extents, data, sizeof extents);
+        std::memcpy(extents.data(), data, sizeof extents);
     }
     XFree(data);
     std::printf("%s: client area %dx%d at (%d,%d), frame extents left %ld right %ld top %ld bottom %ld\n", what, width,
@@ -86,8 +87,8 @@ int main(int argc, char** argv)
 
     // As the toolkit makes its window: position and size as the user's, a
     // title, and the close protocol.
-    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 50, 50, 500, 500, 0, 0,
-                                 BlackPixel(display, screen));
+    window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 50, 50, 500, 500, 0, 0, BlackPixel(display, screen));
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
     hints.x = 50;
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
     XSelectInput(display, window, StructureNotifyMask);
     XMapWindow(display, window);
 
-    enum { opening, enteringFullScreen, leavingFullScreen } stage = opening;
+    enum : std::uint8_t { opening, enteringFullScreen, leavingFullScreen } stage = opening;
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);

@@ -26,7 +26,7 @@ public:
         std::string lastError;
         const bool created = waitUntil(
             [&] {
-                sd_bus_error error = SD_BUS_ERROR_NULL;
+                sd_bus_error error{}; // SD_BUS_ERROR_NULL
                 sd_bus_message* reply = nullptr;
                 const int result = sd_bus_call_method(bus_, service, "/org/gnome/Mutter/RemoteDesktop", service,
                                                       "CreateSession", &error, &reply, "");
@@ -77,14 +77,13 @@ private:
 
     template <typename... Arguments> void call(const char* method, const char* types, Arguments... arguments)
     {
-        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_error error{}; // SD_BUS_ERROR_NULL
         const int result = sd_bus_call_method(bus_, service, session_.c_str(), sessionInterface, method, &error,
                                               nullptr, types, arguments...);
         if (result < 0) {
             const std::string message = error.message != nullptr ? error.message : std::strerror(-result);
             sd_bus_error_free(&error);
-            throw std::runtime_error(std::string("mutter's remote desktop session refused ") + method + ": " +
-                                     message);
+            throw std::runtime_error(std::string("mutter's remote desktop session refused ") + method + ": " + message);
         }
     }
 

@@ -102,10 +102,8 @@ Home::~Home()
 
 std::vector<std::string> Home::environment() const
 {
-    return {"HOME=" + path().string(),
-            "XDG_CONFIG_HOME=" + (path() / ".config").string(),
-            "XDG_CACHE_HOME=" + (path() / ".cache").string(),
-            "XDG_DATA_HOME=" + (path() / ".local/share").string(),
+    return {"HOME=" + path().string(), "XDG_CONFIG_HOME=" + (path() / ".config").string(),
+            "XDG_CACHE_HOME=" + (path() / ".cache").string(), "XDG_DATA_HOME=" + (path() / ".local/share").string(),
             "XDG_RUNTIME_DIR=" + runtime().string()};
 }
 

@@ -1,8 +1,8 @@
 #include "xclient.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xauth.h>
 #include <X11/Xatom.h>
+#include <X11/Xauth.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 

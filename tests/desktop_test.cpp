@@ -6,6 +6,7 @@
 // theme installed, so the test reads them from the window manager at run time.
 #include "demo_test.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -85,15 +86,20 @@ const std::vector<Desktop> desktops{
     {"awesome", standard},
     // A tiling window manager: the window fills its tile, and moves and
     // resizes are ignored; full screen works and F1 again gives back the tile.
-    {"i3", {{Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}},
-            {Size::tile, {Corner::tile}}}},
+    {"i3",
+     {{Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}}}},
     // twm knows no full-screen state, so the toolkit moves and resizes the
     // window itself, and gives it back the size it had before full screen,
     // not 500x500. twm opens the window with its frame's border at (50,50),
     // but puts the frame window itself, inside its border, where a program or
     // a move asks.
     {"twm",
-     {asked(), {Size::asked, {Corner::frameWindow}}, {Size::kept, {Corner::frameWindow}},
+     {asked(),
+      {Size::asked, {Corner::frameWindow}},
+      {Size::kept, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}}}},
 
     // Wayland compositors, headless, with the demo on the Xwayland they start
@@ -118,7 +124,9 @@ const std::vector<Desktop> desktops{
     // again leaves full screen in sway's own account, but the window is never
     // given its tile's size again: it stays the screen's size, cut to the tile.
     {"sway",
-     {{Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}}, {Size::screen, {Corner::tile}},
+     {{Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}},
+      {Size::screen, {Corner::tile}},
       {Size::screen, {Corner::tile}}},
      {},
      true},
@@ -142,7 +150,7 @@ std::string releaseCodename()
     std::ifstream release("/etc/os-release");
     const std::string key = "VERSION_CODENAME=";
     for (std::string line; std::getline(release, line);) {
-        if (line.rfind(key, 0) == 0) {
+        if (line.starts_with(key)) {
             return line.substr(key.size());
         }
     }
@@ -185,8 +193,8 @@ bool fillsTile(const Geometry& client, const Geometry& frameWindow)
     const int right = frame.x + frame.width - (client.x + client.width);
     const int top = client.y - frame.y;
     const int bottom = frame.y + frame.height - (client.y + client.height);
-    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 &&
-        frame.width == screenWidth && frame.y >= 0 && frame.y + frame.height <= screenHeight;
+    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 && frame.width == screenWidth &&
+        frame.y >= 0 && frame.y + frame.height <= screenHeight;
 }
 
 struct Where {
@@ -195,7 +203,66 @@ struct Where {
     int width; // the size the program or the user asked for
     int height;
     Geometry before; // the client area before full screen, for Size::kept
+    // The frame around the client area (the visible frame less it) that the
+    // window must have again, if any: a window manager may give the window
+    // back in steps, first without its frame (mutter 48 does), and only the
+    // last step is its policy.
+    std::optional<Geometry> frame{};
 };
+
+// The visible frame's left and top edges and its extra width and height
+// around the client area.
+std::optional<Geometry> frameAround(harness::Demo& demo)
+{
+    const auto area = demo.clientGeometry();
+    const auto visible = demo.client().visibleFrameGeometry(demo.window());
+    if (!area || !visible) {
+        return std::nullopt;
+    }
+    return Geometry{area->x - visible->x, area->y - visible->y, visible->width - area->width,
+                    visible->height - area->height};
+}
+
+// Whether the window has the size the placement wants.
+bool hasWantedSize(Size size, const Where& where, const Geometry& area, const Geometry& frame, const Geometry& visible)
+{
+    switch (size) {
+    case Size::asked:
+        return area.width == where.width && area.height == where.height;
+    case Size::kept:
+        return area.width == where.before.width && area.height == where.before.height;
+    case Size::tile:
+        return fillsTile(area, frame);
+    case Size::frame:
+        return visible.width == where.width && visible.height == where.height;
+    case Size::screen:
+        return area.width == screenWidth && area.height == screenHeight;
+    }
+    return false;
+}
+
+std::string describeSize(Size size, const Where& where)
+{
+    auto dimensions = [](int width, int height) { return std::to_string(width) + "x" + std::to_string(height); };
+    switch (size) {
+    case Size::asked:
+        return "the client area " + dimensions(where.width, where.height);
+    case Size::kept:
+        return "the client area " + dimensions(where.before.width, where.before.height);
+    case Size::tile:
+        return "the client area filling its tile";
+    case Size::frame:
+        return "the visible frame " + dimensions(where.width, where.height);
+    case Size::screen:
+        return "the client area the screen's size";
+    }
+    return "?";
+}
+
+bool hasNoCorner(Corner corner)
+{
+    return corner == Corner::tile || corner == Corner::itsOwn;
+}
 
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
 {
@@ -204,45 +271,22 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         const auto area = demo.clientGeometry();
         const auto frame = demo.frameGeometry();
         const auto visible = client.visibleFrameGeometry(demo.window());
-        if (!area || !frame || !visible) {
+        if (!area || !frame || !visible || (where.frame && frameAround(demo) != where.frame) ||
+            !hasWantedSize(wanted.size, where, *area, *frame, *visible)) {
             return false;
         }
-        switch (wanted.size) {
-        case Size::asked:
-            if (area->width != where.width || area->height != where.height) {
-                return false;
-            }
-            break;
-        case Size::kept:
-            if (area->width != where.before.width || area->height != where.before.height) {
-                return false;
-            }
-            break;
-        case Size::tile:
-            if (!fillsTile(*area, *frame)) {
-                return false;
-            }
-            break;
-        case Size::frame:
-            if (visible->width != where.width || visible->height != where.height) {
-                return false;
-            }
-            break;
-        case Size::screen:
-            if (area->width != screenWidth || area->height != screenHeight) {
-                return false;
-            }
-            break;
-        }
-        for (const Corner corner : wanted.corners) {
-            const Geometry& at = corner == Corner::visibleFrame ? *visible
-                : corner == Corner::frameWindow                 ? *frame
-                                                                : *area;
-            if (corner == Corner::tile || corner == Corner::itsOwn || (at.x == where.x && at.y == where.y)) {
+        return std::ranges::any_of(wanted.corners, [&](Corner corner) {
+            if (hasNoCorner(corner)) {
                 return true;
             }
-        }
-        return false;
+            const Geometry* at = area ? &*area : nullptr;
+            if (corner == Corner::visibleFrame) {
+                at = &*visible;
+            } else if (corner == Corner::frameWindow) {
+                at = &*frame;
+            }
+            return at->x == where.x && at->y == where.y;
+        });
     };
     if (harness::waitUntil(placed)) {
         return testing::AssertionSuccess();
@@ -251,16 +295,13 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     failure << "client area is " << describe(demo.clientGeometry()) << ", frame window "
             << describe(demo.frameGeometry()) << ", visible frame "
             << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
-            << (wanted.size == Size::tile     ? "the client area filling its tile"
-                    : wanted.size == Size::screen ? "the client area the screen's size"
-                    : wanted.size == Size::frame
-                    ? "the visible frame " + std::to_string(where.width) + "x" + std::to_string(where.height)
-                    : wanted.size == Size::kept
-                    ? "the client area " + std::to_string(where.before.width) + "x" + std::to_string(where.before.height)
-                    : "the client area " + std::to_string(where.width) + "x" + std::to_string(where.height));
+            << describeSize(wanted.size, where);
+    if (where.frame) {
+        failure << ", in the frame it had before full screen (" << where.frame->describe() << " around it)";
+    }
     for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
         failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
-        if (wanted.corners[i] != Corner::tile && wanted.corners[i] != Corner::itsOwn) {
+        if (!hasNoCorner(wanted.corners[i])) {
             failure << " at (" << where.x << "," << where.y << ")";
         }
     }
@@ -300,6 +341,7 @@ TEST_P(Desktops, FullScreenAndBack)
     ASSERT_TRUE(showsScene(*demo, false));
 
     where.before = demo->clientGeometry().value_or(Geometry{});
+    where.frame = frameAround(*demo);
     demo->press(keys::f1);
     ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
     EXPECT_TRUE(showsScene(*demo, false));
