@@ -218,14 +218,15 @@ std::vector<std::string> Compositor::command(std::vector<std::string>& environme
 
 bool Compositor::findXwayland()
 {
-    return waitUntil([&] {
-               if (const auto display = listeningDisplay(process_->pid())) {
-                   display_ = *display;
-                   return true;
-               }
-               return !process_->running();
-           }) &&
-        !display_.empty();
+    const bool listening = waitUntil([&] {
+        if (const auto display = listeningDisplay(process_->pid())) {
+            display_ = *display;
+            return true;
+        }
+        // sway goes on without Xwayland when it cannot start one.
+        return !process_->running() || process_->standardError().find("Failed to start Xwayland") != std::string::npos;
+    });
+    return listening && !display_.empty();
 }
 
 // Xwayland lets in only its own user unless told otherwise.
@@ -272,11 +273,14 @@ void Compositor::openKeyboard()
     if (name_ == "mutter") {
         keyboard_ = remoteDesktopKeyboard(busAddress_, defaultTimeout);
     } else if (name_ == "kwin_wayland" || name_ == "sway") {
-        std::optional<std::filesystem::path> socket;
-        if (!waitUntil([&] { return (socket = waylandSocket(home_.runtime())).has_value(); })) {
+        std::filesystem::path socket;
+        if (!waitUntil([&] {
+                socket = waylandSocket(home_.runtime()).value_or(std::filesystem::path());
+                return !socket.empty();
+            })) {
             throw std::runtime_error(name_ + " made no Wayland socket:\n" + standardError());
         }
-        keyboard_ = name_ == "sway" ? virtualKeyboard(*socket) : fakeInputKeyboard(*socket);
+        keyboard_ = name_ == "sway" ? virtualKeyboard(socket) : fakeInputKeyboard(socket);
     }
 }
 
