@@ -45,7 +45,8 @@ public:
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
 
-    // The window anywhere on the screen whose title is exactly this, if any.
+    // The window anywhere on the screen whose title is exactly this, if any;
+    // of several, one inside another, the innermost.
     std::optional<Window> findWindow(const std::string& wanted);
     // The titles of all windows that have one, to say what was there instead.
     std::vector<std::string> titles();
@@ -101,6 +102,7 @@ public:
 
 private:
     std::optional<Window> parentOf(Window window);
+    bool isInside(Window window, Window outer); // whether outer is one of its ancestors
     std::optional<Window> windowProperty(Window window, const char* name);
     std::optional<Geometry> outerFrameGeometry(Window window);
     void sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data);
