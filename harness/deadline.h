@@ -13,6 +13,11 @@ using namespace std::chrono_literals;
 // test never waits this long, a failing one gives up after it.
 constexpr Clock::duration defaultTimeout = 20s;
 
+// For a window manager to start: some start a session bus and settings
+// daemons first, which on a machine that runs other suites beside takes
+// longer than anything a test waits for afterwards.
+constexpr Clock::duration startTimeout = 60s;
+
 // Polls done() until it returns true or the timeout runs out; returns whether
 // it became true.
 template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)

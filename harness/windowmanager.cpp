@@ -2,6 +2,7 @@
 
 #include "xclient.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -60,10 +61,12 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     process_ = std::make_unique<Process>(command->second.argv, environment);
 
     XClient client(server.display());
-    if (command->second.fullScreenState && !waitUntil([&] { return client.fullScreenSupported(); })) {
+    const auto deadline = Clock::now() + startTimeout;
+    if (command->second.fullScreenState &&
+        !waitUntil([&] { return client.fullScreenSupported(); }, deadline - Clock::now())) {
         throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
     }
-    if (!client.managesNewWindows(defaultTimeout)) {
+    if (!client.managesNewWindows(std::max(Clock::duration(0s), deadline - Clock::now()))) {
         throw std::runtime_error(name + " does not take windows into frames:\n" + process_->standardError());
     }
 }

@@ -126,23 +126,26 @@ template <typename Visit> void forEachWindow(Display* display, Window window, Vi
 
 std::optional<Window> XClient::findWindow(const std::string& wanted)
 {
-    // The innermost, where a frame carries the title too (mutter 48 draws its
-    // frames in a client of their own, whose frame windows have the title of
-    // the window they hold).
+    // The innermost of those that have it: a window manager's frame can carry
+    // the title too (mutter 48 draws its frames in windows of a client of its
+    // own). A window's children are visited after it.
     std::optional<Window> found;
     forEachWindow(display_, root_, [&](Window window) {
-        if (title(window) == wanted && (!found || isAncestor(*found, window))) {
+        if (title(window) == wanted && (!found || isInside(window, *found))) {
             found = window;
         }
     });
     return found;
 }
 
-bool XClient::isAncestor(Window ancestor, Window window)
+bool XClient::isInside(Window window, Window outer)
 {
     for (auto parent = parentOf(window); parent && *parent != 0; parent = parentOf(*parent)) {
-        if (*parent == ancestor) {
+        if (*parent == outer) {
             return true;
+        }
+        if (*parent == root_) {
+            break;
         }
     }
     return false;

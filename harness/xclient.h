@@ -110,7 +110,7 @@ public:
 
 private:
     std::optional<Window> parentOf(Window window);
-    bool isAncestor(Window ancestor, Window window);
+    bool isInside(Window window, Window outer);
     std::optional<Window> windowProperty(Window window, const char* name);
     std::optional<Geometry> outerFrameGeometry(Window window);
     bool takesProbe(Clock::duration timeout, bool framed);
