@@ -1,6 +1,9 @@
 #include "demo.h"
 
+#include <cstdio>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 
 namespace harness {
@@ -124,6 +127,43 @@ bool Demo::waitForFrameReports(int count) const
 {
     const long start = frameReports();
     return waitUntil([&] { return frameReports() >= start + count; });
+}
+
+namespace {
+
+// The frames that a line of the toolkit's frame counter counts
+// ("freeglut: N frames in S seconds = F FPS"), or nothing for another line.
+std::optional<long> framesCounted(const std::string& line)
+{
+    long frames = 0;
+    if (std::sscanf(line.c_str(), "freeglut: %ld frames in", &frames) != 1) {
+        return std::nullopt;
+    }
+    return frames;
+}
+
+} // namespace
+
+long Demo::framesReported() const
+{
+    std::istringstream lines(process_->standardError());
+    long total = 0;
+    for (std::string line; std::getline(lines, line);) {
+        total += framesCounted(line).value_or(0);
+    }
+    return total;
+}
+
+std::string Demo::otherOutput() const
+{
+    std::istringstream lines(process_->standardError());
+    std::string other;
+    for (std::string line; std::getline(lines, line);) {
+        if (!framesCounted(line)) {
+            other += line + "\n";
+        }
+    }
+    return other;
 }
 
 } // namespace harness

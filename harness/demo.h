@@ -75,6 +75,10 @@ public:
     // Waits until it has reported this many more times: frames have been
     // drawn since the call.
     bool waitForFrameReports(int count) const;
+    // The frames that its reports so far have counted.
+    long framesReported() const;
+    // What the program has written to its standard error but those reports.
+    std::string otherOutput() const;
 
 private:
     std::unique_ptr<Desktop> desktop_;

@@ -1,12 +1,28 @@
 // A long run of key presses, F1 pairs and resizes, after which the demo must be
-// as it was: alive, quiet, no bigger, and showing what the D presses predict.
+// as it was: alive, quiet, not growing with the frames it draws, and showing
+// what the D presses predict.
 #include "demo_test.h"
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr int cycles = 40;
 constexpr long repeatsPerHold = 200;
-constexpr long leakAllowanceKiB = 1024;
+// The resident size swings by megabytes from one cycle to the next, as frame
+// buffers of each size come and go, and its floor still rises in the first
+// cycles, as the allocator's and the driver's pools settle. So the floor is
+// the lowest size over a window of cycles, and a leak is a floor that rises
+// in step with the frames drawn: from an early window (after those first
+// cycles) to a middle one, and again from there to a late one. A pool that
+// grows once rises in one of the two.
+constexpr int settlingCycles = 5;
+constexpr int window = 8;
+constexpr std::array windowStarts{settlingCycles, (settlingCycles + cycles - window) / 2, cycles - window};
+// One allocation a frame, however small, takes at least malloc's smallest
+// chunk, four words (32 bytes on a 64-bit machine); half of that is the bound.
+constexpr long leakBoundBytesPerFrame = 2 * sizeof(std::size_t);
 
 // AddressSanitizer holds freed memory back and adds its own, so under it the
 // resident size says nothing about what the demo keeps.
@@ -25,7 +41,8 @@ protected:
     {
         // A fixed threshold has the allocator hand freed frame buffers back to
         // the system, so that the resident size shows what the demo holds.
-        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536"}});
+        // The toolkit's frame counter reports every tenth of a second.
+        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"}});
         ASSERT_TRUE(showsScene(*demo_, true));
         auto& client = demo_->client();
         client.watchKeyPresses(demo_->window());
@@ -81,11 +98,11 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
     resizes();
     holdD(repeatsPerHold);
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));
-    const auto warm = demo_->process().usage();
-    if (!warm) {
-        FAIL() << "the program ended during warm-up";
-    }
-
+    struct Sample {
+        long residentKiB;
+        long frames;
+    };
+    std::vector<Sample> samples;
     for (int cycle = 0; cycle < cycles && !HasFatalFailure(); ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle + 1));
         holdD(repeatsPerHold);
@@ -96,29 +113,50 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
         }
         fullScreenAndBack();
         resizes();
+        const auto usage = demo_->process().usage();
+        if (!usage) {
+            FAIL() << "the program ended during the soak";
+        }
+        samples.push_back({usage->residentKiB, demo_->framesReported()});
     }
     if (HasFatalFailure()) {
         return;
     }
-
     const long presses = demo_->client().keyPressesSeen(keys::d);
     RecordProperty("d presses", std::to_string(presses));
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted())) << presses << " d presses";
-    const auto soaked = demo_->process().usage();
-    if (!soaked) {
-        FAIL() << "the program ended during the soak";
+    ASSERT_GT(samples.back().frames, samples.front().frames) << "the toolkit's frame counter counted nothing";
+    // The floor of each window, and how much it rose per frame since the one before.
+    const auto lowest = [&](int first) {
+        return std::min_element(
+                   samples.begin() + first, samples.begin() + first + window,
+                   [](const Sample& one, const Sample& other) { return one.residentKiB < other.residentKiB; })
+            ->residentKiB;
+    };
+    std::string floors;
+    int rising = 0;
+    for (std::size_t at = 0; at < windowStarts.size(); ++at) {
+        const int first = windowStarts[at];
+        floors += "\n  cycles " + std::to_string(first + 1) + "-" + std::to_string(first + window) + ": " +
+            std::to_string(lowest(first)) + " KiB at least, from frame " + std::to_string(samples[first].frames);
+        if (at > 0) {
+            const int before = windowStarts[at - 1];
+            const long bytesPerFrame =
+                (lowest(first) - lowest(before)) * 1024 / std::max(samples[first].frames - samples[before].frames, 1L);
+            floors += ", " + std::to_string(bytesPerFrame) + " bytes a frame more";
+            rising += bytesPerFrame >= leakBoundBytesPerFrame ? 1 : 0;
+        }
     }
-    const long warmKiB = warm->residentKiB;
-    const long soakedKiB = soaked->residentKiB;
+    RecordProperty("resident floors", floors);
     if (residentSizeTells) {
-        EXPECT_LE(soakedKiB - warmKiB, leakAllowanceKiB)
-            << "resident memory grew from " << warmKiB << " KiB after warm-up to " << soakedKiB << " KiB";
+        EXPECT_LT(rising, 2) << "the resident size rose by " << leakBoundBytesPerFrame
+                             << " bytes a frame or more all through the soak:" << floors;
     }
 
     // Still answering keys, and silent throughout.
     demo_->press(keys::d);
     EXPECT_TRUE(showsScene(*demo_, depthTestPredicted()));
-    EXPECT_EQ(demo_->process().standardError(), "");
+    EXPECT_EQ(demo_->otherOutput(), "");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The demo under valgrind's memcheck: start, frames, keys, Esc. Errors inside
-// the GL driver, the loader and the X libraries are theirs; none may arise in
-// the program's own code.
+// The demo under valgrind's memcheck: start, frames, keys, Esc. Errors and
+// leaks inside the GL driver, the loader and the X libraries are theirs; none
+// may arise in the program's own code.
 #include "demo_test.h"
 
 #include <fstream>
@@ -28,22 +28,27 @@ std::string element(const std::string& text, const std::string& name, std::size_
 }
 
 // The errors of valgrind's XML report that arise in the program's own code:
-// those whose innermost frame, past the C library's and valgrind's own
-// functions (where a bad argument shows first), lies in the program. Leaks
-// are the toolkit's and the driver's: the program allocates nothing.
+// those whose innermost frame, past valgrind's own functions and the C and
+// C++ runtime's (where a bad argument shows first, and where memory is
+// allocated), lies in the program. Among the leaks, the memory that the
+// program itself allocated and lost: a definite leak allocated by the driver
+// or the toolkit (as they leave some at exit) is theirs, even when the
+// program's calls lie further up its stack.
 std::vector<std::string> errorsInProgram(const std::string& report, const std::string& program)
 {
     std::vector<std::string> found;
     for (std::size_t at = 0; at != std::string::npos;) {
         const std::string error = element(report, "error", at);
         std::size_t inError = 0;
-        if (at == std::string::npos || element(error, "kind", inError).starts_with("Leak_")) {
+        const std::string kind = element(error, "kind", inError);
+        if (at == std::string::npos || (kind.starts_with("Leak_") && kind != "Leak_DefinitelyLost")) {
             continue;
         }
         for (std::size_t inStack = 0; inStack != std::string::npos;) {
             std::size_t inFrame = 0;
             const std::string object = element(element(error, "frame", inStack), "obj", inFrame);
-            if (object.find("vgpreload") != std::string::npos || object.find("/libc.so") != std::string::npos) {
+            if (object.find("vgpreload") != std::string::npos || object.find("/libc.so") != std::string::npos ||
+                object.find("/libstdc++.so") != std::string::npos) {
                 continue;
             }
             if (object == program) {
@@ -55,14 +60,14 @@ std::vector<std::string> errorsInProgram(const std::string& report, const std::s
     return found;
 }
 
-TEST(Valgrind, NoMemoryErrorInTheProgram)
+TEST(Valgrind, NoMemoryErrorOrLeakInTheProgram)
 {
     const std::string report = artifactStem() + ".xml";
     const auto demo = startDemo({
         // One renderer thread: valgrind runs one thread at a time anyway.
         .environment = {"LP_NUM_THREADS=0"},
-        .launcher = {VALGRIND_PATH, "--tool=memcheck", "--leak-check=no", "--num-callers=40", "--track-origins=yes",
-                     "--xml=yes", "--xml-file=" + report},
+        .launcher = {VALGRIND_PATH, "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+                     "--num-callers=40", "--track-origins=yes", "--xml=yes", "--xml-file=" + report},
         .timeout = slowly,
     });
     ASSERT_TRUE(showsScene(*demo, true, slowly));
@@ -82,7 +87,7 @@ TEST(Valgrind, NoMemoryErrorInTheProgram)
     text << file.rdbuf();
     ASSERT_NE(text.str().find("</valgrindoutput>"), std::string::npos) << "no complete report in " << report;
     const auto errors = errorsInProgram(text.str(), DEPTH_DEMO_PATH);
-    EXPECT_TRUE(errors.empty()) << errors.size() << " errors arise in the program; the first:\n"
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors or leaks arise in the program; the first:\n"
                                 << (errors.empty() ? "" : errors.front()) << "\nthe whole report: " << report;
 }
 
