@@ -3,10 +3,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+const char* demoProgram()
+{
+    const char* program = std::getenv("DEPTH_DEMO_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : DEPTH_DEMO_PATH;
+}
 
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
 {
-    return std::make_unique<harness::Demo>(DEPTH_DEMO_PATH, options);
+    return std::make_unique<harness::Demo>(demoProgram(), options);
 }
 
 std::string artifactStem()
@@ -47,7 +54,7 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
                                         const std::vector<std::string>& environment,
                                         const std::vector<std::string>& unset, const std::string& message)
 {
-    std::vector<std::string> argv{DEPTH_DEMO_PATH};
+    std::vector<std::string> argv{demoProgram()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     harness::Process demo(argv, environment, unset);
     const auto status = demo.waitForExit();

@@ -18,7 +18,11 @@ const harness::Key escape{XK_Escape};
 const harness::Key f1{XK_F1};
 } // namespace keys
 
-// The demo built alongside the tests, on an X server of its own.
+// The program under test: the demo built alongside the tests, or the one that
+// DEPTH_DEMO_PROGRAM names (such as a script that runs an arm64 build under qemu).
+const char* demoProgram();
+
+// The program under test, on an X server of its own.
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {});
 
 // Where the current test leaves files for a person to look at: a path in
@@ -36,7 +40,7 @@ testing::AssertionResult pictureMatches(const harness::PictureCheck& check, cons
 testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest,
                                     harness::Clock::duration timeout = harness::defaultTimeout);
 
-// Runs the demo built alongside where it cannot open its window (with these
+// Runs the program under test where it cannot open its window (with these
 // arguments and environment, less the variables named in unset): the toolkit
 // must end it with exit status 1 and a message that holds the given text.
 testing::AssertionResult toolkitRefuses(const std::vector<std::string>& arguments,
