@@ -37,6 +37,10 @@ public:
     // Starts an X server (and a window manager, if asked), then the program on it, and
     // waits until the program's window is on the screen.
     explicit Demo(const std::string& program, const DemoOptions& options = {});
+    // A run may hold more than the demo (a Wine prefix): it goes after the demo.
+    virtual ~Demo() = default;
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
 
     XServer& server() { return *server_; }
     XClient& client() { return *client_; }
