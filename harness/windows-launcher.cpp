@@ -87,7 +87,7 @@ int frame(const char* title)
         return 1;
     }
     std::fprintf(stderr, "%ld %ld %ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left,
-                outer.bottom - outer.top, corner.x, corner.y, client.right, client.bottom);
+                 outer.bottom - outer.top, corner.x, corner.y, client.right, client.bottom);
     // Into a file, the C library keeps it for the end, which Wine's exit does not always reach.
     std::fflush(stderr);
     return 0;

@@ -86,8 +86,8 @@ void makeOnce(const std::filesystem::path& path)
             // On an X server of its own, which Wine's services want; without
             // the prompts to install Mono and Gecko, which nothing here uses.
             const XServer server;
-            const std::vector<std::string> env{"WINEPREFIX=" + path.string(), "WINEDLLOVERRIDES=mscoree,mshtml=",
-                                               quiet, server.displayVariable()};
+            const std::vector<std::string> env{"WINEPREFIX=" + path.string(), "WINEDLLOVERRIDES=mscoree,mshtml=", quiet,
+                                               server.displayVariable()};
             runToEnd({"/usr/bin/env", "wineboot", "--init"}, env, "wineboot --init");
             runToEnd({"/usr/bin/env", "wineserver", "--wait"}, env, "wineserver --wait");
             std::FILE* made = std::fopen(ready.c_str(), "w");
@@ -129,8 +129,9 @@ WinePrefix::~WinePrefix()
     try {
         Process kill({"/usr/bin/env", "wineserver", "--kill"}, environment());
         kill.waitForExit();
-    } catch (const std::exception&) {
-        // The copy goes all the same.
+    } catch (const std::exception& error) {
+        // The copy goes all the same; its programs end with its X server.
+        std::fprintf(stderr, "cannot end the Wine prefix's programs: %s\n", error.what());
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_.parent_path(), ignored);
@@ -154,11 +155,7 @@ std::vector<std::string> WindowsProgram::launcherCommand() const
 std::string windowsPath(const std::filesystem::path& path)
 {
     std::string windows = "Z:" + std::filesystem::absolute(path).string();
-    for (char& c : windows) {
-        if (c == '/') {
-            c = '\\';
-        }
-    }
+    std::replace(windows.begin(), windows.end(), '/', '\\');
     return windows;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-const Platform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024};
-const Platform windows{"windows", true, true, true, 32767};
+const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024};
+const ProgramPlatform windows{"windows", true, true, true, 32767};
 
 // The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
 const char* windowsProgramPath()
@@ -64,14 +64,14 @@ public:
 
 } // namespace
 
-const Platform& platform()
+const ProgramPlatform& programPlatform()
 {
     return windowsProgramPath() != nullptr ? windows : x11;
 }
 
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
 {
-    if (&platform() == &windows) {
+    if (&programPlatform() == &windows) {
         return std::make_unique<WindowsDemo>(options);
     }
     return std::make_unique<harness::Demo>(programPath(), options);
@@ -118,7 +118,7 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
     std::vector<std::string> argv{programPath()};
     std::vector<std::string> env = environment;
     std::optional<harness::WinePrefix> prefix;
-    if (&platform() == &windows) {
+    if (&programPlatform() == &windows) {
         prefix.emplace(prefixFolder());
         argv = windowsProgram().launcherCommand();
         argv.push_back(harness::windowsPath(windowsProgram().program));
@@ -152,7 +152,7 @@ testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometr
 
 testing::AssertionResult hasNormalGeometry(harness::Demo& demo)
 {
-    if (!platform().outerCornerAtPosition) {
+    if (!programPlatform().outerCornerAtPosition) {
         return hasGeometry(demo, harness::normalGeometry);
     }
     // The outer corner where the program asked, and the client area of its
@@ -171,7 +171,8 @@ testing::AssertionResult hasNormalGeometry(harness::Demo& demo)
     }
     return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry())
                                        << "; Windows reports the window at "
-                                       << (reported ? reported->outer.describe() : "nothing") << " and its client area at "
+                                       << (reported ? reported->outer.describe() : "nothing")
+                                       << " and its client area at "
                                        << (reported ? reported->client.describe() : "nothing")
                                        << ", expected the outer corner at (50,50) and a 500x500 client area there";
 }

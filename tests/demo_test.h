@@ -23,7 +23,7 @@ const harness::Key f1{XK_F1};
 // program under Wine, each run in a Wine prefix of its own. Where Windows
 // differs from X11 by its own convention, a row of this table says how, and
 // why.
-struct Platform {
+struct ProgramPlatform {
     const char* name;
     // Where the normal 500x500 window goes (at start and after full screen):
     // the X11 toolkit puts the client area at (50,50); Windows places a
@@ -45,7 +45,7 @@ struct Platform {
     // more), with 128 KiB an argument.
     std::size_t commandLineLimit;
 };
-const Platform& platform();
+const ProgramPlatform& programPlatform();
 
 // The demo under test, on an X server of its own.
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {});

@@ -65,7 +65,7 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted)
     // Windows puts the outer corner of its own frame where the program asks
     // (the platform's row in demo_test.h); the window manager's frame lies
     // around the client area where Windows has it.
-    if (platform().outerCornerAtPosition && wanted.width == asked.width && wanted.height == asked.height &&
+    if (programPlatform().outerCornerAtPosition && wanted.width == asked.width && wanted.height == asked.height &&
         wanted.x == asked.x && wanted.y == asked.y && !wanted.clientCorner) {
         return hasNormalGeometry(demo);
     }

@@ -50,7 +50,7 @@ class NoXServer : public testing::TestWithParam<Unreachable> {};
 TEST_P(NoXServer, ToolkitSaysSoAndExitsWithOne)
 {
     const auto& param = GetParam();
-    const std::string message = platform().noDisplayFailsTheWindow
+    const std::string message = programPlatform().noDisplayFailsTheWindow
         ? std::string("Failed to create a window (") + harness::demoTitle + ")!"
         : "failed to open display '" + param.display + "'";
     EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"}, message));

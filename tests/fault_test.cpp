@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     // The Windows row: Wine's X driver ends the program from outside, and
     // Windows gives the program that started it exit code 0 for a process
     // that ended without an exit code of its own.
-    const bool endedFromOutside = platform().lostServerEndsWithZero && status->exited && status->code == 0;
+    const bool endedFromOutside = programPlatform().lostServerEndsWithZero && status->exited && status->code == 0;
     EXPECT_TRUE(exitedWithError || brokenPipe || endedFromOutside) << "ended with " << status->describe();
 }
 
@@ -56,13 +57,12 @@ class ToolkitOptions : public testing::TestWithParam<BadOptions> {};
 TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
 {
     const auto& param = GetParam();
-    std::size_t length = 0;
-    for (const auto& argument : param.arguments) {
-        length += argument.size() + 1;
-    }
+    const std::size_t length =
+        std::accumulate(param.arguments.begin(), param.arguments.end(), std::size_t{0},
+                        [](std::size_t sum, const std::string& argument) { return sum + argument.size() + 1; });
     // Past the platform's longest command line (Windows: 32,767 characters)
     // the system starts nothing: status 1, and no word from the toolkit.
-    if (length > platform().commandLineLimit) {
+    if (length > programPlatform().commandLineLimit) {
         const harness::XServer server;
         EXPECT_TRUE(toolkitRefuses(param.arguments, {server.displayVariable()}, {}, ""));
         return;
