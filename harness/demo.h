@@ -39,6 +39,10 @@ public:
     // compositor), then the program on it, and waits until the program's
     // window is on the screen.
     explicit Demo(const std::string& program, const DemoOptions& options = {});
+    // A run may hold more than the demo (a Wine prefix): it goes after the demo.
+    virtual ~Demo() = default;
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
 
     Desktop& desktop() { return *desktop_; }
     XServer& server() { return desktop_->server(); }

@@ -1,19 +1,84 @@
 #include "demo_test.h"
+#include "wine.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-const char* demoProgram()
+namespace {
+
+const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024};
+const ProgramPlatform windows{"windows", true, true, true, 32767};
+
+// The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
+const char* windowsProgramPath()
 {
-    const char* program = std::getenv("DEPTH_DEMO_PROGRAM");
-    return program != nullptr && *program != '\0' ? program : DEPTH_DEMO_PATH;
+    const char* named = std::getenv("DEPTH_DEMO_WINDOWS_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : nullptr;
+}
+
+std::string programPath()
+{
+    if (windowsProgramPath() != nullptr) {
+        return windowsProgramPath();
+    }
+    const char* named = std::getenv("DEPTH_DEMO_PROGRAM");
+    return named != nullptr && *named != '\0' ? named : DEPTH_DEMO_PATH;
+}
+
+harness::WindowsProgram windowsProgram()
+{
+    return {programPath()};
+}
+
+// Where the Windows program's runs keep the Wine prefix made once.
+std::filesystem::path prefixFolder()
+{
+    return windowsProgram().program.parent_path() / "wine";
+}
+
+// The prefix comes first, so that it is there before the demo starts and
+// stays until the demo has ended.
+struct PrefixOfItsOwn {
+    harness::WinePrefix prefix{prefixFolder()};
+};
+
+harness::DemoOptions underWine(harness::DemoOptions options, const harness::WinePrefix& prefix)
+{
+    options.launcher = windowsProgram().launcherCommand();
+    const auto wine = prefix.environment();
+    options.environment.insert(options.environment.end(), wine.begin(), wine.end());
+    return options;
+}
+
+class WindowsDemo : private PrefixOfItsOwn, public harness::Demo {
+public:
+    explicit WindowsDemo(const harness::DemoOptions& options)
+        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix))
+    {
+    }
+
+    // The demo's window as Windows reports it.
+    std::optional<harness::WindowsWindow> reported()
+    {
+        return harness::windowsWindow(windowsProgram(), prefix, server(), harness::demoTitle);
+    }
+};
+
+} // namespace
+
+const ProgramPlatform& programPlatform()
+{
+    return windowsProgramPath() != nullptr ? windows : x11;
 }
 
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
 {
-    return std::make_unique<harness::Demo>(demoProgram(), options);
+    if (&programPlatform() == &windows) {
+        return std::make_unique<WindowsDemo>(options);
+    }
+    return std::make_unique<harness::Demo>(programPath(), options);
 }
 
 std::string artifactStem()
@@ -54,9 +119,18 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
                                         const std::vector<std::string>& environment,
                                         const std::vector<std::string>& unset, const std::string& message)
 {
-    std::vector<std::string> argv{demoProgram()};
+    std::vector<std::string> argv{programPath()};
+    std::vector<std::string> env = environment;
+    std::optional<harness::WinePrefix> prefix;
+    if (&programPlatform() == &windows) {
+        prefix.emplace(prefixFolder());
+        argv = windowsProgram().launcherCommand();
+        argv.push_back(harness::windowsPath(windowsProgram().program));
+        const auto wine = prefix->environment();
+        env.insert(env.end(), wine.begin(), wine.end());
+    }
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    harness::Process demo(argv, environment, unset);
+    harness::Process demo(argv, env, unset);
     const auto status = demo.waitForExit();
     if (!status) {
         return testing::AssertionFailure() << "the program is still running";
@@ -78,6 +152,33 @@ testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometr
     }
     return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected "
                                        << wanted.describe();
+}
+
+testing::AssertionResult hasNormalGeometry(harness::Demo& demo)
+{
+    if (!programPlatform().outerCornerAtPosition) {
+        return hasGeometry(demo, harness::normalGeometry);
+    }
+    // The outer corner where the program asked, and the client area of its
+    // size where Windows says it is, inside the frame.
+    auto& windowsDemo = dynamic_cast<WindowsDemo&>(demo);
+    std::optional<harness::WindowsWindow> reported;
+    const bool placed = harness::waitUntil([&] {
+        reported = windowsDemo.reported();
+        const auto& wanted = harness::normalGeometry;
+        return reported && reported->outer.x == wanted.x && reported->outer.y == wanted.y &&
+            reported->client.width == wanted.width && reported->client.height == wanted.height &&
+            demo.clientGeometry() == reported->client;
+    });
+    if (placed) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry())
+                                       << "; Windows reports the window at "
+                                       << (reported ? reported->outer.describe() : "nothing")
+                                       << " and its client area at "
+                                       << (reported ? reported->client.describe() : "nothing")
+                                       << ", expected the outer corner at (50,50) and a 500x500 client area there";
 }
 
 testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y)

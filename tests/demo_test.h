@@ -18,11 +18,37 @@ const harness::Key escape{XK_Escape};
 const harness::Key f1{XK_F1};
 } // namespace keys
 
-// The program under test: the demo built alongside the tests, or the one that
-// DEPTH_DEMO_PROGRAM names (such as a script that runs an arm64 build under qemu).
-const char* demoProgram();
+// Where the program under test runs. The tests run the Linux program built
+// alongside them, or the one that DEPTH_DEMO_PROGRAM names (such as a script
+// that runs an arm64 build under qemu), or, when DEPTH_DEMO_WINDOWS_PROGRAM
+// names one, that Windows program under Wine, each run in a Wine prefix of
+// its own. Where Windows differs from X11 by its own convention, a row of
+// this table says how, and why.
+struct ProgramPlatform {
+    const char* name;
+    // Where the normal 500x500 window goes (at start and after full screen):
+    // the X11 toolkit puts the client area at (50,50); Windows places a
+    // window's outer rectangle, its frame included, and so freeglut puts the
+    // frame's outer corner there, with the client area inside the frame.
+    bool outerCornerAtPosition;
+    // What the toolkit says before it ends with status 1 when no X server is
+    // there: on X11 that it cannot open the display; on Windows a display
+    // always exists, and it is the window that cannot be made (Wine has no
+    // X server to make it on).
+    bool noDisplayFailsTheWindow;
+    // How the program ends when its X server goes away: on X11 Xlib exits
+    // with 1 (or SIGPIPE ends it). Under Wine its X driver ends the Windows
+    // process from outside, and Windows reports exit code 0 for a process
+    // that did not give one of its own to the program that started it.
+    bool lostServerEndsWithZero;
+    // The longest command line the platform passes on, in characters:
+    // Windows' holds at most 32,767; Linux passes up to ARG_MAX (2 MiB and
+    // more), with 128 KiB an argument.
+    std::size_t commandLineLimit;
+};
+const ProgramPlatform& programPlatform();
 
-// The program under test, on an X server of its own.
+// The demo under test, on an X server of its own.
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options = {});
 
 // Where the current test leaves files for a person to look at: a path in
@@ -55,5 +81,8 @@ std::string describe(const std::optional<harness::Geometry>& geometry);
 
 // Geometry checks that say what the window had instead.
 testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted);
+// The normal 500x500 window at (50,50), as the platform places it (on X11
+// with no window manager: the client area there).
+testing::AssertionResult hasNormalGeometry(harness::Demo& demo);
 testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y);
 testing::AssertionResult hasSize(harness::Demo& demo, int width, int height);

@@ -266,6 +266,14 @@ bool hasNoCorner(Corner corner)
 
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
 {
+    // Windows puts the outer corner of its own frame where the program asks
+    // (the platform's row in demo_test.h); the window manager's frame lies
+    // around the client area where Windows has it.
+    const Geometry normal{where.x, where.y, where.width, where.height};
+    if (programPlatform().outerCornerAtPosition && normal == harness::normalGeometry && wanted.size == Size::asked &&
+        std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
+        return hasNormalGeometry(demo);
+    }
     auto& client = demo.client();
     auto placed = [&] {
         const auto area = demo.clientGeometry();

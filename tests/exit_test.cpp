@@ -44,12 +44,16 @@ struct Unreachable {
 
 class NoXServer : public testing::TestWithParam<Unreachable> {};
 
-// Nothing listens on display 65000.
+// Nothing listens on display 65000. On Windows (under Wine with no X server)
+// -display names a display device, which is only a warning, and what fails is
+// the window (the platform's row in demo_test.h).
 TEST_P(NoXServer, ToolkitSaysSoAndExitsWithOne)
 {
     const auto& param = GetParam();
-    EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"},
-                               "failed to open display '" + param.display + "'"));
+    const std::string message = programPlatform().noDisplayFailsTheWindow
+        ? std::string("Failed to create a window (") + harness::demoTitle + ")!"
+        : "failed to open display '" + param.display + "'";
+    EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"}, message));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exit, NoXServer,

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <functional>
+#include <numeric>
 
 namespace {
 
@@ -29,7 +30,11 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     // of ending a client whose server has gone. Nothing else is right.
     const bool exitedWithError = status->exited && status->code == 1;
     const bool brokenPipe = !status->exited && status->code == SIGPIPE;
-    EXPECT_TRUE(exitedWithError || brokenPipe) << "ended with " << status->describe();
+    // The Windows row: Wine's X driver ends the program from outside, and
+    // Windows gives the program that started it exit code 0 for a process
+    // that ended without an exit code of its own.
+    const bool endedFromOutside = programPlatform().lostServerEndsWithZero && status->exited && status->code == 0;
+    EXPECT_TRUE(exitedWithError || brokenPipe || endedFromOutside) << "ended with " << status->describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,9 +57,19 @@ class ToolkitOptions : public testing::TestWithParam<BadOptions> {};
 TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
 {
     const auto& param = GetParam();
+    const std::size_t length =
+        std::accumulate(param.arguments.begin(), param.arguments.end(), std::size_t{0},
+                        [](std::size_t sum, const std::string& argument) { return sum + argument.size() + 1; });
+    // Past the platform's longest command line (Windows: 32,767 characters)
+    // the system starts nothing: status 1, and no word from the toolkit.
+    if (length > programPlatform().commandLineLimit) {
+        const harness::XServer server;
+        EXPECT_TRUE(toolkitRefuses(param.arguments, {server.displayVariable()}, {}, ""));
+        return;
+    }
     if (param.runs) {
         const auto demo = startDemo({.arguments = param.arguments});
-        EXPECT_TRUE(hasGeometry(*demo, harness::normalGeometry));
+        EXPECT_TRUE(hasNormalGeometry(*demo));
         EXPECT_TRUE(showsScene(*demo, true));
         return;
     }

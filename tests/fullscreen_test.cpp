@@ -19,7 +19,7 @@ TEST(FullScreen, WithoutWindowManager)
     ASSERT_TRUE(hasSize(*demo, screenWidth, screenHeight));
 
     demo->press(keys::f1);
-    ASSERT_TRUE(hasGeometry(*demo, harness::normalGeometry));
+    ASSERT_TRUE(hasNormalGeometry(*demo));
     EXPECT_TRUE(showsScene(*demo, false));
 }
 

@@ -24,7 +24,7 @@ TEST(Keys, UnusedKeysChangeNothing)
         // Off after the first d, on after the second, and so on.
         const bool depthTest = i % 2 == 1;
         ASSERT_TRUE(showsScene(*demo, depthTest));
-        ASSERT_TRUE(hasGeometry(*demo, harness::normalGeometry));
+        ASSERT_TRUE(hasNormalGeometry(*demo));
     }
 }
 

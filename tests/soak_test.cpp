@@ -58,7 +58,7 @@ protected:
         demo_->press(keys::f1);
         ASSERT_TRUE(hasSize(*demo_, harness::screenWidth, harness::screenHeight));
         demo_->press(keys::f1);
-        ASSERT_TRUE(hasGeometry(*demo_, harness::normalGeometry));
+        ASSERT_TRUE(hasNormalGeometry(*demo_));
         // A frame at the normal size comes after all that the toolkit asked
         // of the server on the way back, so a resize now is not undone.
         ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));

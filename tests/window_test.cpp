@@ -16,7 +16,7 @@ TEST_P(OpensAtItsOwnPlace, TitledWith500x500At50x50)
 {
     const auto demo = startDemo({.arguments = GetParam().arguments});
     EXPECT_EQ(demo->client().title(demo->window()), "11 - Depth");
-    EXPECT_TRUE(hasGeometry(*demo, harness::normalGeometry));
+    EXPECT_TRUE(hasNormalGeometry(*demo));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 

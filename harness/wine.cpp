@@ -1,0 +1,185 @@
+#include "wine.h"
+
+#include <sys/file.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace harness {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Making a prefix starts Wine's services and writes its registry: seconds on
+// an idle machine, much longer on a loaded one.
+constexpr auto makingTimeout = 300s;
+
+// Wine's own diagnostics stay out of what the program writes.
+const char* const quiet = "WINEDEBUG=-all";
+
+std::string wineVersion()
+{
+    std::array<char, 128> line{};
+    FILE* pipe = popen("wine --version 2>/dev/null", "r");
+    std::string version;
+    if (pipe != nullptr) {
+        if (std::fgets(line.data(), line.size(), pipe) != nullptr) {
+            version = line.data();
+        }
+        pclose(pipe);
+    }
+    while (!version.empty() && (version.back() == '\n' || version.back() == ' ')) {
+        version.pop_back();
+    }
+    // A folder's name: "wine-8.0 (Debian 8.0~repack-4)" becomes "wine-8.0-Debian-8.0-repack-4".
+    for (char& c : version) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.') {
+            c = '-';
+        }
+    }
+    version.erase(std::unique(version.begin(), version.end(), [](char a, char b) { return a == '-' && b == '-'; }),
+                  version.end());
+    while (!version.empty() && version.back() == '-') {
+        version.pop_back();
+    }
+    if (version.empty()) {
+        throw std::runtime_error("wine --version says nothing: is Wine installed (script/bootstrap windows)?");
+    }
+    return version;
+}
+
+void runToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& what)
+{
+    Process process(argv, env);
+    const auto status = process.waitForExit(makingTimeout);
+    if (!status || !status->exited || status->code != 0) {
+        throw std::runtime_error(what + (status ? " ended with " + status->describe() : " did not end") + ":\n" +
+                                 process.standardError());
+    }
+}
+
+// Makes the prefix at path unless it is there, one maker at a time.
+void makeOnce(const std::filesystem::path& path)
+{
+    const std::filesystem::path ready = path / ".made";
+    if (std::filesystem::exists(ready)) {
+        return;
+    }
+    std::filesystem::create_directories(path.parent_path());
+    const std::string lockPath = path.string() + ".lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        throw std::runtime_error("cannot lock " + lockPath + ": " + std::strerror(errno));
+    }
+    try {
+        if (!std::filesystem::exists(ready)) {
+            std::filesystem::remove_all(path);
+            // On an X server of its own, which Wine's services want; without
+            // the prompts to install Mono and Gecko, which nothing here uses.
+            const XServer server;
+            const std::vector<std::string> env{"WINEPREFIX=" + path.string(), "WINEDLLOVERRIDES=mscoree,mshtml=", quiet,
+                                               server.displayVariable()};
+            runToEnd({"/usr/bin/env", "wineboot", "--init"}, env, "wineboot --init");
+            runToEnd({"/usr/bin/env", "wineserver", "--wait"}, env, "wineserver --wait");
+            std::FILE* made = std::fopen(ready.c_str(), "w");
+            if (made == nullptr) {
+                throw std::runtime_error("cannot write " + ready.string());
+            }
+            std::fclose(made);
+        }
+    } catch (...) {
+        close(lock);
+        throw;
+    }
+    close(lock);
+}
+
+} // namespace
+
+WinePrefix::WinePrefix(const std::filesystem::path& folder)
+{
+    const std::filesystem::path made = folder / ("prefix-" + wineVersion());
+    makeOnce(made);
+    // Beside the prefix it copies, so that hard links can reach it.
+    std::string name = (folder / "run-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) {
+        throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+    }
+    path_ = std::filesystem::path(name) / "prefix";
+    runToEnd({"/bin/cp", "-al", made.string(), path_.string()}, {}, "cp -al");
+    // Wine writes its registry files in place: each run gets copies of its own.
+    for (const char* file : {"system.reg", "user.reg", "userdef.reg"}) {
+        const auto copied = path_ / file;
+        std::filesystem::remove(copied);
+        std::filesystem::copy_file(made / file, copied);
+    }
+}
+
+WinePrefix::~WinePrefix()
+{
+    try {
+        Process kill({"/usr/bin/env", "wineserver", "--kill"}, environment());
+        kill.waitForExit();
+    } catch (const std::exception& error) {
+        // The copy goes all the same; its programs end with its X server.
+        std::fprintf(stderr, "cannot end the Wine prefix's programs: %s\n", error.what());
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path_.parent_path(), ignored);
+}
+
+std::vector<std::string> WinePrefix::environment() const
+{
+    return {"WINEPREFIX=" + path_.string(), quiet};
+}
+
+std::filesystem::path WindowsProgram::launcher() const
+{
+    return program.parent_path() / "windows-launcher.exe";
+}
+
+std::vector<std::string> WindowsProgram::launcherCommand() const
+{
+    return {"/usr/bin/env", "wine", launcher().string(), "run"};
+}
+
+std::string windowsPath(const std::filesystem::path& path)
+{
+    std::string windows = "Z:" + std::filesystem::absolute(path).string();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const WinePrefix& prefix,
+                                           const XServer& server, const std::string& title)
+{
+    auto env = prefix.environment();
+    env.push_back(server.displayVariable());
+    Process report({"/usr/bin/env", "wine", program.launcher().string(), "frame", title}, env);
+    const auto status = report.waitForExit();
+    if (!status || !status->exited || status->code != 0) {
+        return std::nullopt;
+    }
+    std::istringstream numbers(report.standardError());
+    WindowsWindow window;
+    for (std::string line; std::getline(numbers, line);) {
+        std::istringstream fields(line);
+        auto& [outer, client] = window;
+        if (fields >> outer.x >> outer.y >> outer.width >> outer.height >> client.x >> client.y >> client.width >>
+            client.height) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace harness

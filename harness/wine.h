@@ -1,0 +1,57 @@
+// Windows programs under Wine: a Wine prefix for each run, and the command
+// that runs a program there as Windows would.
+#pragma once
+
+#include "xclient.h"
+#include "xserver.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// A Wine prefix of its own for one run: a hard-linked copy of a prefix made
+// once per Wine version and kept beside it. Runs that share a prefix share one
+// wineserver, one Windows desktop and one keyboard focus, so that keys typed
+// for one go to another.
+class WinePrefix {
+public:
+    // The prefix made once is kept in folder (made on first use, one at a
+    // time when runs start side by side).
+    explicit WinePrefix(const std::filesystem::path& folder);
+    ~WinePrefix(); // ends every program of the prefix and its wineserver, and removes the copy
+    WinePrefix(const WinePrefix&) = delete;
+    WinePrefix& operator=(const WinePrefix&) = delete;
+
+    // NAME=VALUE pairs that run Wine in this prefix, quiet about itself.
+    std::vector<std::string> environment() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A Windows program and the launcher built with it (windows-launcher.exe in the
+// same folder), which runs it as Windows would: without the Unix DISPLAY
+// variable, which Wine otherwise passes on and the toolkit reads on Windows.
+struct WindowsProgram {
+    std::filesystem::path program;
+    std::filesystem::path launcher() const;
+    // The launcher's command, to go before the program's Windows path and its arguments.
+    std::vector<std::string> launcherCommand() const;
+};
+
+// The path as Windows programs under Wine name it (Z: is the Unix root).
+std::string windowsPath(const std::filesystem::path& path);
+
+// A top-level window as Windows reports it: its outer rectangle, frame
+// included, and its client area, on the screen.
+struct WindowsWindow {
+    Geometry outer;
+    Geometry client;
+};
+std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const WinePrefix& prefix,
+                                           const XServer& server, const std::string& title);
+
+} // namespace harness
