@@ -232,8 +232,11 @@ bool Compositor::findXwayland()
 // Xwayland lets in only its own user unless told otherwise.
 void Compositor::letThisUserIn()
 {
-    const passwd* me = getpwuid(getuid());
-    const std::string allowed = std::string("+si:localuser:") + (me != nullptr ? me->pw_name : "root");
+    passwd record{};
+    passwd* me = nullptr;
+    std::array<char, 4096> buffer{};
+    const bool named = getpwuid_r(getuid(), &record, buffer.data(), buffer.size(), &me) == 0 && me != nullptr;
+    const std::string allowed = std::string("+si:localuser:") + (named ? me->pw_name : "root");
     const bool allowedIn = waitUntil([&] {
         Process xhost(runAs(user_, {"/usr/bin/xhost", allowed}), {"DISPLAY=" + display_}, sessionVariables);
         const auto status = xhost.waitForExit();

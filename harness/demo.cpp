@@ -38,8 +38,8 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
             (window_ != 0 ? "; its window exists but is not viewable" : "") +
             "); windows seen:" + (seen.empty() ? " none" : seen) + "\nits standard error:\n" +
             process_->standardError();
-        if (const auto desktop = desktop_->describe(); !desktop.empty()) {
-            message += "\n" + desktop;
+        if (const auto state = desktop_->describe(); !state.empty()) {
+            message += "\n" + state;
         }
         throw std::runtime_error(message);
     }

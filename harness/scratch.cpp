@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -44,8 +45,10 @@ User User::current()
 
 User User::unprivileged()
 {
-    const passwd* entry = getpwnam("nobody");
-    if (entry == nullptr) {
+    passwd record{};
+    passwd* entry = nullptr;
+    std::array<char, 4096> buffer{};
+    if (getpwnam_r("nobody", &record, buffer.data(), buffer.size(), &entry) != 0 || entry == nullptr) {
         throw std::runtime_error("no user named nobody to run a program that refuses root");
     }
     return {entry->pw_uid, entry->pw_gid};
