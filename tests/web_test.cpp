@@ -209,6 +209,11 @@ struct Difference {
     std::function<void(WebDemo&)> check;
 };
 
+void PrintTo(const Difference& difference, std::ostream* out)
+{
+    *out << difference.name;
+}
+
 class WebDiffers : public testing::TestWithParam<Difference> {};
 
 TEST_P(WebDiffers, FromAWindow)
@@ -228,6 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto placed = page.canvasBox();
                        page.press(webKeys::f1);
                        ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
+                       const auto [screenWidth, screenHeight] = page.screenSize();
+                       ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
                        page.press(webKeys::f1);
                        ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
                        ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
