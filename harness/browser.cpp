@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -64,11 +65,13 @@ Browser::Browser(const std::string& chromium)
 
 Browser::~Browser()
 {
+    // Asked first, so that it ends as it would for a person; stop() ends
+    // whatever is left of it.
     try {
         call("Browser.close");
         process_->waitForExit(5s);
     } catch (const std::exception&) {
-        // It is ended below all the same.
+        process_->signal(SIGTERM);
     }
     process_->stop();
     close(commands_);
@@ -136,12 +139,12 @@ std::optional<nlohmann::json> Browser::waitForEvent(const std::string& method, C
 {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        for (auto event = events_.begin(); event != events_.end(); ++event) {
-            if ((*event)["method"] == method) {
-                auto params = (*event)["params"];
-                events_.erase(events_.begin(), event + 1);
-                return params;
-            }
+        const auto event =
+            std::ranges::find_if(events_, [&](const nlohmann::json& each) { return each["method"] == method; });
+        if (event != events_.end()) {
+            auto params = (*event)["params"];
+            events_.erase(events_.begin(), event + 1);
+            return params;
         }
         events_.clear();
         auto message = receive(deadline);

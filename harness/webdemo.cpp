@@ -1,5 +1,6 @@
 #include "webdemo.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <regex>
@@ -62,10 +63,10 @@ std::string Box::describe() const
 }
 
 WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
-{
     // Port 0: the server takes a free one and says which.
-    server_ = std::make_unique<Process>(std::vector<std::string>{
-        "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder});
+    : server_(std::make_unique<Process>(std::vector<std::string>{
+          "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
+{
     const std::regex serving(R"(Serving HTTP on 127\.0\.0\.1 port ([0-9]+))");
     std::smatch found;
     std::string said;
@@ -82,14 +83,13 @@ WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
     // The tab it opened with: a tab made later is not the one shown, and
     // a page that is not shown cannot take the screen.
     const bool opened = waitUntil([&] {
-        const auto targets = browser_->call("Target.getTargets");
-        for (const auto& target : targets["targetInfos"]) {
-            if (target["type"] == "page") {
-                target_ = target["targetId"];
-                return true;
-            }
+        const auto targets = browser_->call("Target.getTargets")["targetInfos"];
+        const auto page =
+            std::ranges::find_if(targets, [](const nlohmann::json& target) { return target["type"] == "page"; });
+        if (page != targets.end()) {
+            target_ = (*page)["targetId"];
         }
-        return false;
+        return page != targets.end();
     });
     if (!opened) {
         throw std::runtime_error("the browser opened no tab");
@@ -111,9 +111,9 @@ WebDemo::~WebDemo()
 
 nlohmann::json WebDemo::evaluate(const std::string& expression, bool awaitPromise)
 {
-    const auto result = browser_->call(
-        "Runtime.evaluate", {{"expression", expression}, {"awaitPromise", awaitPromise}, {"returnByValue", true}},
-        session_);
+    const auto result =
+        browser_->call("Runtime.evaluate",
+                       {{"expression", expression}, {"awaitPromise", awaitPromise}, {"returnByValue", true}}, session_);
     if (result.contains("exceptionDetails")) {
         throw std::runtime_error("the page threw: " + result["exceptionDetails"].dump());
     }
@@ -170,33 +170,28 @@ std::optional<Image> WebDemo::captureCanvas()
     }
     // Beyond the viewport too: the headless window keeps a strip of it for
     // the browser's own bar even in full screen.
-    const auto shot = browser_->call("Page.captureScreenshot",
-                                     {{"format", "png"},
-                                      {"clip",
-                                       {{"x", box.x},
-                                        {"y", box.y},
-                                        {"width", box.width},
-                                        {"height", box.height},
-                                        {"scale", 1}}},
-                                      {"captureBeyondViewport", true}},
-                                     session_);
+    const auto shot = browser_->call(
+        "Page.captureScreenshot",
+        {{"format", "png"},
+         {"clip", {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}, {"scale", 1}}},
+         {"captureBeyondViewport", true}},
+        session_);
     return decodePng(decodeBase64(shot["data"]));
 }
 
 PictureCheck WebDemo::waitForScene(bool depthTest, Clock::duration timeout)
 {
-    PictureCheck check = waitForMatch(
-        [this] { return captureCanvas(); },
-        [depthTest](int width, int height) { return expectedScene(width, height, depthTest); },
-        [this] { return !status().empty(); }, timeout);
+    PictureCheck check =
+        waitForMatch([this] { return captureCanvas(); },
+                     [depthTest](int width, int height) { return expectedScene(width, height, depthTest); },
+                     [this] { return !status().empty(); }, timeout);
     const std::string ended = status();
     if (!ended.empty()) {
         check.matches = false;
         check.message = "the page says \"" + ended + "\"; " + check.message;
     }
-    check.message =
-        std::string("the canvas does not show the scene with the depth test ") + (depthTest ? "on" : "off") + ": " +
-        check.message;
+    check.message = std::string("the canvas does not show the scene with the depth test ") +
+        (depthTest ? "on" : "off") + ": " + check.message;
     return check;
 }
 
@@ -233,13 +228,9 @@ bool WebDemo::closeTab()
 {
     browser_->call("Target.closeTarget", {{"targetId", target_}});
     return waitUntil([&] {
-        const auto targets = browser_->call("Target.getTargets");
-        for (const auto& target : targets["targetInfos"]) {
-            if (target["targetId"] == target_) {
-                return false;
-            }
-        }
-        return true;
+        const auto targets = browser_->call("Target.getTargets")["targetInfos"];
+        return std::ranges::none_of(targets,
+                                    [&](const nlohmann::json& target) { return target["targetId"] == target_; });
     });
 }
 

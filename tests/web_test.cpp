@@ -100,9 +100,14 @@ TEST(WebPicture, SuccessiveFramesAreIdentical)
         }
         ASSERT_TRUE(showsScene(*page, depthTest));
         const auto before = page->captureCanvas();
+        if (!before) {
+            FAIL() << "the canvas could not be read";
+        }
         ASSERT_TRUE(page->waitForFrames(2)) << "the program drew no new frames";
         const auto after = page->captureCanvas();
-        ASSERT_TRUE(before && after) << "the canvas could not be read";
+        if (!after) {
+            FAIL() << "the canvas could not be read";
+        }
         EXPECT_TRUE(*before == *after) << "two frames apart, the canvas's pictures differ";
     }
 }
@@ -111,19 +116,41 @@ TEST(WebPicture, SuccessiveFramesAreIdentical)
 // depth test shows that the key before it has been handled.
 TEST(WebKeys, UnusedKeysChangeNothing)
 {
-    const std::vector<WebKey> unusedKeys = {
-        {"a", "KeyA", 65},          {"A", "KeyA", 65, true},     {"e", "KeyE", 69},
-        {"q", "KeyQ", 81},          {"s", "KeyS", 83},           {"x", "KeyX", 88},
-        {"z", "KeyZ", 90},          {"0", "Digit0", 48},         {"1", "Digit1", 49},
-        {"9", "Digit9", 57},        {" ", "Space", 32},          {"Enter", "Enter", 13},
-        {"Tab", "Tab", 9},          {"-", "Minus", 189},         {"Delete", "Delete", 46},
-        {"Backspace", "Backspace", 8}, {"F2", "F2", 113},        {"F3", "F3", 114},
-        {"F4", "F4", 115},          {"F5", "F5", 116},           {"F6", "F6", 117},
-        {"F7", "F7", 118},          {"F8", "F8", 119},           {"F9", "F9", 120},
-        {"F10", "F10", 121},        {"F11", "F11", 122},         {"F12", "F12", 123},
-        {"ArrowLeft", "ArrowLeft", 37}, {"ArrowRight", "ArrowRight", 39}, {"ArrowUp", "ArrowUp", 38},
-        {"ArrowDown", "ArrowDown", 40}, {"Home", "Home", 36},     {"End", "End", 35},
-        {"PageUp", "PageUp", 33},   {"Insert", "Insert", 45}};
+    const std::vector<WebKey> unusedKeys = {{"a", "KeyA", 65},
+                                            {"A", "KeyA", 65, true},
+                                            {"e", "KeyE", 69},
+                                            {"q", "KeyQ", 81},
+                                            {"s", "KeyS", 83},
+                                            {"x", "KeyX", 88},
+                                            {"z", "KeyZ", 90},
+                                            {"0", "Digit0", 48},
+                                            {"1", "Digit1", 49},
+                                            {"9", "Digit9", 57},
+                                            {" ", "Space", 32},
+                                            {"Enter", "Enter", 13},
+                                            {"Tab", "Tab", 9},
+                                            {"-", "Minus", 189},
+                                            {"Delete", "Delete", 46},
+                                            {"Backspace", "Backspace", 8},
+                                            {"F2", "F2", 113},
+                                            {"F3", "F3", 114},
+                                            {"F4", "F4", 115},
+                                            {"F5", "F5", 116},
+                                            {"F6", "F6", 117},
+                                            {"F7", "F7", 118},
+                                            {"F8", "F8", 119},
+                                            {"F9", "F9", 120},
+                                            {"F10", "F10", 121},
+                                            {"F11", "F11", 122},
+                                            {"F12", "F12", 123},
+                                            {"ArrowLeft", "ArrowLeft", 37},
+                                            {"ArrowRight", "ArrowRight", 39},
+                                            {"ArrowUp", "ArrowUp", 38},
+                                            {"ArrowDown", "ArrowDown", 40},
+                                            {"Home", "Home", 36},
+                                            {"End", "End", 35},
+                                            {"PageUp", "PageUp", 33},
+                                            {"Insert", "Insert", 45}};
 
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -223,31 +250,31 @@ TEST_P(WebDiffers, FromAWindow)
     GetParam().check(*page);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Web, WebDiffers,
-    testing::Values(
-        // The page places the canvas; the program's glutPositionWindow(50,
-        // 50) after full screen does nothing, and it is back where it was.
-        Difference{"NoWindowPosition",
-                   [](WebDemo& page) {
-                       const auto placed = page.canvasBox();
-                       page.press(webKeys::f1);
-                       ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
-                       const auto [screenWidth, screenHeight] = page.screenSize();
-                       ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
-                       page.press(webKeys::f1);
-                       ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
-                       ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
-                       EXPECT_EQ(page.canvasBox(), placed) << page.canvasBox().describe();
-                   }},
-        // Closing a window gives exit status 0; closing a tab ends the page
-        // at once, with no status and nothing that asks to stay.
-        Difference{"NoExitStatusOnClose",
-                   [](WebDemo& page) {
-                       EXPECT_TRUE(page.status().empty());
-                       EXPECT_TRUE(page.closeTab()) << "the tab is still open";
-                       EXPECT_FALSE(page.browser().waitForEvent("Page.javascriptDialogOpening", 0s));
-                   }}),
-    caseName);
+INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
+                         testing::Values(
+                             // The page places the canvas; the program's glutPositionWindow(50,
+                             // 50) after full screen does nothing, and it is back where it was.
+                             Difference{"NoWindowPosition",
+                                        [](WebDemo& page) {
+                                            const auto placed = page.canvasBox();
+                                            page.press(webKeys::f1);
+                                            ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
+                                            const auto [screenWidth, screenHeight] = page.screenSize();
+                                            ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
+                                            page.press(webKeys::f1);
+                                            ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
+                                            ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
+                                            EXPECT_EQ(page.canvasBox(), placed) << page.canvasBox().describe();
+                                        }},
+                             // Closing a window gives exit status 0; closing a tab ends the page
+                             // at once, with no status and nothing that asks to stay.
+                             Difference{"NoExitStatusOnClose",
+                                        [](WebDemo& page) {
+                                            EXPECT_TRUE(page.status().empty());
+                                            EXPECT_TRUE(page.closeTab()) << "the tab is still open";
+                                            EXPECT_FALSE(
+                                                page.browser().waitForEvent("Page.javascriptDialogOpening", 0s));
+                                        }}),
+                         caseName);
 
 } // namespace
