@@ -218,7 +218,7 @@ TEST(WebPage, TitleIconAndNothingFromAnotherSite)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
-    EXPECT_EQ(page->evaluate("document.title"), harness::demoTitle);
+    EXPECT_EQ(page->evaluate("document.title"), std::string(harness::demoTitle));
     EXPECT_EQ(page->evaluate("fetch(document.querySelector('link[rel=icon]').href)"
                              ".then((r) => r.ok && r.headers.get('Content-Type'))",
                              true),
