@@ -75,18 +75,19 @@ PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
         [depthTest](int width, int height) { return expectedScene(width, height, depthTest); }, timeout);
 }
 
-PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
-                                  Clock::duration timeout)
+PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
+                          const std::function<Expected(int, int)>& expectedFor, const std::function<bool()>& ended,
+                          Clock::duration timeout)
 {
     std::map<std::pair<int, int>, Expected> expectedBySize;
     const Expected* expected = nullptr;
     PictureCheck check;
     waitUntil(
         [&] {
-            auto image = client_->capture(window_);
+            auto image = capture();
             if (!image) {
-                check.message = "the window could not be read back";
-                return !process_->running();
+                check.message = "the picture could not be read back";
+                return ended();
             }
             const auto size = std::make_pair(image->width, image->height);
             auto known = expectedBySize.find(size);
@@ -98,12 +99,20 @@ PictureCheck Demo::waitForPicture(const std::string& what, const std::function<E
             check.matches = comparison.matches();
             check.message = comparison.describe(*image, *expected);
             check.actual = std::move(*image);
-            return check.matches || !process_->running();
+            return check.matches || ended();
         },
         timeout);
     if (expected != nullptr) {
         check.expected = *expected;
     }
+    return check;
+}
+
+PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
+                                  Clock::duration timeout)
+{
+    PictureCheck check = waitForMatch([this] { return client_->capture(window_); }, expectedFor,
+                                      [this] { return !process_->running(); }, timeout);
     if (const auto status = process_->waitForExit(0s)) {
         check.matches = false;
         check.message = "the program ended with " + status->describe() + "; " + check.message;

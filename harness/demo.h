@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct PictureCheck {
     Image actual;
     Expected expected;
 };
+
+// Polls capture() until the picture it gives matches expectedFor(width,
+// height) at its size, ended() says that there will be no other, or the
+// timeout runs out; says what differed at the last look.
+PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
+                          const std::function<Expected(int, int)>& expectedFor, const std::function<bool()>& ended,
+                          Clock::duration timeout = defaultTimeout);
 
 class Demo {
 public:

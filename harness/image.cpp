@@ -31,6 +31,22 @@ void writePng(const Image& image, const std::string& path)
     }
 }
 
+namespace {
+
+// The rest of a read that png_image_begin_read_* has begun; what names the
+// source in a message.
+Image finishRead(png_image& png, const std::string& what)
+{
+    png.format = PNG_FORMAT_RGB;
+    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0) {
+        throw std::runtime_error("cannot read " + what + ": " + png.message);
+    }
+    return image;
+}
+
+} // namespace
+
 Image readPng(const std::string& path)
 {
     png_image png{};
@@ -38,12 +54,17 @@ Image readPng(const std::string& path)
     if (png_image_begin_read_from_file(&png, path.c_str()) == 0) {
         throw std::runtime_error("cannot read " + path + ": " + png.message);
     }
-    png.format = PNG_FORMAT_RGB;
-    Image image(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0) {
-        throw std::runtime_error("cannot read " + path + ": " + png.message);
+    return finishRead(png, path);
+}
+
+Image decodePng(const std::string& bytes)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
+        throw std::runtime_error(std::string("cannot decode a PNG image: ") + png.message);
     }
-    return image;
+    return finishRead(png, "a PNG image");
 }
 
 } // namespace harness

@@ -43,4 +43,7 @@ void writePng(const Image& image, const std::string& path);
 // Reads a PNG file as 8-bit RGB; throws on failure.
 Image readPng(const std::string& path);
 
+// Decodes a PNG file's bytes as 8-bit RGB; throws on failure.
+Image decodePng(const std::string& bytes);
+
 } // namespace harness

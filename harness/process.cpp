@@ -61,7 +61,7 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings)
 } // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 const std::vector<std::string>& unset)
+                 const std::vector<std::string>& unset, const std::vector<int>& passed)
 {
     std::string path = "/tmp/depth-demo-stderr-XXXXXX";
     const int stderrFd = mkstemp(path.data());
@@ -86,6 +86,15 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
         dup2(devNull, STDIN_FILENO);
         dup2(devNull, STDOUT_FILENO);
         dup2(stderrFd, STDERR_FILENO);
+        // Out of the way first, so that none is overwritten before it is moved.
+        constexpr int aside = 100;
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            dup2(passed[i], aside + static_cast<int>(i));
+        }
+        for (std::size_t i = 0; i < passed.size(); ++i) {
+            dup2(aside + static_cast<int>(i), 3 + static_cast<int>(i));
+            close(aside + static_cast<int>(i));
+        }
         setpgid(0, 0); // its own process group, so that stop() reaches its children too
         execve(argPointers[0], argPointers.data(), envPointers.data());
         const std::string message = std::string("exec ") + argPointers[0] + ": " + std::strerror(errno) + "\n";

@@ -28,9 +28,10 @@ struct Usage {
 class Process {
 public:
     // Runs argv[0] (a path) with the current environment, less the variables
-    // named in unset, plus the NAME=VALUE pairs in env.
+    // named in unset, plus the NAME=VALUE pairs in env. The child gets the
+    // file descriptors in passed as its 3, 4 and so on.
     explicit Process(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                     const std::vector<std::string>& unset = {});
+                     const std::vector<std::string>& unset = {}, const std::vector<int>& passed = {});
     ~Process(); // kills the child if it is still running
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
