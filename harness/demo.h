@@ -6,8 +6,10 @@
 #include "xserver.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace harness {
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<XClient> client_;
     Window window_ = 0;
     Clock::time_point startedAt_;
+    std::map<std::tuple<int, int, bool>, Expected> scenes_; // by width, height and depth test
 };
 
 } // namespace harness

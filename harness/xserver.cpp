@@ -112,8 +112,17 @@ XServer::XServer(const ServerOptions& options)
         // Viewers connect through a socket in a folder of its own, not a
         // network port; TigerVNC 1.15 refuses to start with no way in at all.
         scratch_.emplace("xvnc");
-        argv = {"/usr/bin/Xvnc", "-geometry",    size, "-depth", depth, "-SecurityTypes", "None", "-rfbport", "-1",
-                "-rfbunixpath",  (scratch_->path() / "vnc").string()};
+        argv = {"/usr/bin/Xvnc",
+                "-geometry",
+                size,
+                "-depth",
+                depth,
+                "-SecurityTypes",
+                "None",
+                "-rfbport",
+                "-1",
+                "-rfbunixpath",
+                (scratch_->path() / "vnc").string()};
         break;
     case ServerKind::xorgDummy:
         scratch_.emplace("xorg");

@@ -80,15 +80,20 @@ const std::vector<Desktop> desktops{
     {"awesome", standard},
     // A tiling window manager: the window fills its tile, and moves and
     // resizes are ignored; full screen works and F1 again gives back the tile.
-    {"i3", {{Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}}, {Size::tile, {Corner::tile}},
-            {Size::tile, {Corner::tile}}}},
+    {"i3",
+     {{Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}},
+      {Size::tile, {Corner::tile}}}},
     // twm knows no full-screen state, so the toolkit moves and resizes the
     // window itself, and gives it back the size it had before full screen,
     // not 500x500. twm opens the window with its frame's border at (50,50),
     // but puts the frame window itself, inside its border, where a program or
     // a move asks.
     {"twm",
-     {asked(), {Size::asked, {Corner::frameWindow}}, {Size::kept, {Corner::frameWindow}},
+     {asked(),
+      {Size::asked, {Corner::frameWindow}},
+      {Size::kept, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}}}},
 };
 
@@ -136,8 +141,8 @@ bool fillsTile(const Geometry& client, const Geometry& frame)
     const int right = frame.x + frame.width - (client.x + client.width);
     const int top = client.y - frame.y;
     const int bottom = frame.y + frame.height - (client.y + client.height);
-    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 &&
-        frame.width == screenWidth && frame.y >= 0 && frame.y + frame.height <= screenHeight;
+    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 && frame.width == screenWidth &&
+        frame.y >= 0 && frame.y + frame.height <= screenHeight;
 }
 
 struct Where {
@@ -194,7 +199,8 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
             << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
             << (wanted.size == Size::tile ? "the client area filling its tile"
                     : wanted.size == Size::kept
-                    ? "the client area " + std::to_string(where.before.width) + "x" + std::to_string(where.before.height)
+                    ? "the client area " + std::to_string(where.before.width) + "x" +
+                        std::to_string(where.before.height)
                     : "the client area " + std::to_string(where.width) + "x" + std::to_string(where.height));
     for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
         failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
