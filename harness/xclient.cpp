@@ -346,7 +346,7 @@ std::vector<TypedKey> XClient::keyboardMap()
     };
     std::vector<TypedKey> keys;
     for (int code = first; map && code <= last; ++code) {
-        const KeySym plain = map.get()[(code - first) * perCode];
+        const KeySym plain = map.get()[static_cast<std::ptrdiff_t>(code - first) * perCode];
         if (plain == NoSymbol || isModifier(code)) {
             continue;
         }

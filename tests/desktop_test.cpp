@@ -5,6 +5,7 @@
 // theme installed, so the test reads them from the window manager at run time.
 #include "demo_test.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -103,7 +104,7 @@ std::string releaseCodename()
     std::ifstream release("/etc/os-release");
     const std::string key = "VERSION_CODENAME=";
     for (std::string line; std::getline(release, line);) {
-        if (line.rfind(key, 0) == 0) {
+        if (line.starts_with(key)) {
             return line.substr(key.size());
         }
     }
@@ -153,6 +154,58 @@ struct Where {
     Geometry before; // the client area before full screen, for Size::kept
 };
 
+// Where the window is, as the window manager and the X server report it.
+struct Seen {
+    Geometry client;
+    Geometry frame; // the frame window, inside its border
+    Geometry visible; // the visible frame
+};
+
+bool sizeHolds(Size size, const Seen& seen, const Where& where)
+{
+    switch (size) {
+    case Size::asked:
+        return seen.client.width == where.width && seen.client.height == where.height;
+    case Size::kept:
+        return seen.client.width == where.before.width && seen.client.height == where.before.height;
+    case Size::tile:
+        return fillsTile(seen.client, seen.frame);
+    }
+    return false;
+}
+
+bool cornerHolds(Corner corner, const Seen& seen, const Where& where)
+{
+    auto at = [&](const Geometry& geometry) { return geometry.x == where.x && geometry.y == where.y; };
+    switch (corner) {
+    case Corner::visibleFrame:
+        return at(seen.visible);
+    case Corner::frameWindow:
+        return at(seen.frame);
+    case Corner::client:
+        return at(seen.client);
+    case Corner::tile:
+        return true;
+    }
+    return false;
+}
+
+std::string sizeWanted(Size size, const Where& where)
+{
+    auto area = [](int width, int height) {
+        return "the client area " + std::to_string(width) + "x" + std::to_string(height);
+    };
+    switch (size) {
+    case Size::asked:
+        return area(where.width, where.height);
+    case Size::kept:
+        return area(where.before.width, where.before.height);
+    case Size::tile:
+        return "the client area filling its tile";
+    }
+    return "?";
+}
+
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
 {
     auto& client = demo.client();
@@ -163,32 +216,9 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         if (!area || !frame || !visible) {
             return false;
         }
-        switch (wanted.size) {
-        case Size::asked:
-            if (area->width != where.width || area->height != where.height) {
-                return false;
-            }
-            break;
-        case Size::kept:
-            if (area->width != where.before.width || area->height != where.before.height) {
-                return false;
-            }
-            break;
-        case Size::tile:
-            if (!fillsTile(*area, *frame)) {
-                return false;
-            }
-            break;
-        }
-        for (const Corner corner : wanted.corners) {
-            const Geometry& at = corner == Corner::visibleFrame ? *visible
-                : corner == Corner::frameWindow                 ? *frame
-                                                                : *area;
-            if (corner == Corner::tile || (at.x == where.x && at.y == where.y)) {
-                return true;
-            }
-        }
-        return false;
+        const Seen seen{*area, *frame, *visible};
+        return sizeHolds(wanted.size, seen, where) &&
+            std::ranges::any_of(wanted.corners, [&](Corner corner) { return cornerHolds(corner, seen, where); });
     };
     if (harness::waitUntil(placed)) {
         return testing::AssertionSuccess();
@@ -196,12 +226,7 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     auto failure = testing::AssertionFailure();
     failure << "client area is " << describe(demo.clientGeometry()) << ", frame window "
             << describe(demo.frameGeometry()) << ", visible frame "
-            << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
-            << (wanted.size == Size::tile ? "the client area filling its tile"
-                    : wanted.size == Size::kept
-                    ? "the client area " + std::to_string(where.before.width) + "x" +
-                        std::to_string(where.before.height)
-                    : "the client area " + std::to_string(where.width) + "x" + std::to_string(where.height));
+            << describe(client.visibleFrameGeometry(demo.window())) << "; expected " << sizeWanted(wanted.size, where);
     for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
         failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
         if (wanted.corners[i] != Corner::tile) {
