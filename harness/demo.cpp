@@ -70,9 +70,19 @@ bool Demo::waitForSize(int width, int height)
 
 PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
 {
+    // Worked out once for each size: it takes longer than a frame.
     return waitForPicture(
         std::string("the scene with the depth test ") + (depthTest ? "on" : "off"),
-        [depthTest](int width, int height) { return expectedScene(width, height, depthTest); }, timeout);
+        [this, depthTest](int width, int height) {
+            auto known = scenes_.find({width, height, depthTest});
+            if (known == scenes_.end()) {
+                known =
+                    scenes_.emplace(std::make_tuple(width, height, depthTest), expectedScene(width, height, depthTest))
+                        .first;
+            }
+            return known->second;
+        },
+        timeout);
 }
 
 PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,

@@ -6,9 +6,11 @@
 #include "xclient.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace harness {
@@ -98,6 +100,7 @@ private:
     std::unique_ptr<XClient> client_;
     Window window_ = 0;
     Clock::time_point startedAt_;
+    std::map<std::tuple<int, int, bool>, Expected> scenes_; // by width, height and depth test
 };
 
 } // namespace harness

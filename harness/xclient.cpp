@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -47,7 +48,13 @@ std::string Geometry::describe() const
 std::string Key::describe() const
 {
     const char* name = XKeysymToString(symbol);
-    return std::string(shift ? "Shift+" : "") + (name != nullptr ? name : "?");
+    return std::string(numLock ? "NumLock+" : "") + (shift ? "Shift+" : "") + (name != nullptr ? name : "?");
+}
+
+std::string TypedKey::describe() const
+{
+    const char* name = XKeysymToString(typed);
+    return key.describe() + " (" + (name != nullptr ? name : "?") + ")";
 }
 
 namespace {
@@ -347,10 +354,80 @@ std::optional<Geometry> XClient::visibleFrameGeometry(Window window)
     return Geometry{client->x - left, client->y - top, client->width + left + right, client->height + top + bottom};
 }
 
+namespace {
+
+// Keysyms that act on the keyboard rather than type: ISO groups and latches,
+// mouse keys, AccessX and the server's own actions, and XFree86's actions
+// such as switching the virtual terminal.
+bool changesKeyboardState(KeySym symbol)
+{
+    return IsModifierKey(symbol) || (symbol >= 0xfe00 && symbol <= 0xfeff) ||
+        (symbol >= 0x1008fe00 && symbol <= 0x1008feff);
+}
+
+} // namespace
+
+std::vector<TypedKey> XClient::keyboardMap()
+{
+    int first = 0;
+    int last = 0;
+    XDisplayKeycodes(display_, &first, &last);
+    int perCode = 0;
+    const std::unique_ptr<KeySym, XFreeDeleter> map(
+        XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode));
+    const std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)> modifiers(XGetModifierMapping(display_),
+                                                                                  XFreeModifiermap);
+    const int count = 8 * modifiers->max_keypermod;
+    auto isModifier = [&](int code) {
+        return std::find(modifiers->modifiermap, modifiers->modifiermap + count, code) !=
+            modifiers->modifiermap + count;
+    };
+    // The modifier that Num Lock sets, which the keypad's digits need.
+    unsigned numLockMask = 0;
+    for (int i = 0; i < count; ++i) {
+        const KeyCode code = modifiers->modifiermap[i];
+        if (code != 0 && XkbKeycodeToKeysym(display_, code, 0, 0) == XK_Num_Lock) {
+            numLockMask = 1U << static_cast<unsigned>(i / modifiers->max_keypermod);
+        }
+    }
+    auto lookUp = [&](int code, unsigned state) {
+        KeySym typed = NoSymbol;
+        unsigned consumed = 0;
+        XkbLookupKeySym(display_, static_cast<KeyCode>(code), state, &consumed, &typed);
+        return changesKeyboardState(typed) ? NoSymbol : typed;
+    };
+    std::vector<TypedKey> keys;
+    for (int code = first; map && code <= last; ++code) {
+        const KeySym plain = map.get()[static_cast<std::ptrdiff_t>(code - first) * perCode];
+        if (plain == NoSymbol || isModifier(code)) {
+            continue;
+        }
+        const auto key = static_cast<unsigned>(code);
+        const KeySym unshifted = lookUp(code, 0);
+        const KeySym shifted = lookUp(code, ShiftMask);
+        const KeySym locked = numLockMask != 0 ? lookUp(code, numLockMask) : NoSymbol;
+        if (unshifted != NoSymbol) {
+            keys.push_back({{plain, false, key}, unshifted});
+        }
+        if (shifted != NoSymbol) {
+            keys.push_back({{plain, true, key}, shifted});
+        }
+        if (locked != NoSymbol && locked != unshifted && locked != shifted) {
+            keys.push_back({{plain, false, key, true}, locked});
+        }
+    }
+    return keys;
+}
+
 void XClient::focus(Window window)
 {
     XSetInputFocus(display_, window, RevertToParent, CurrentTime);
     XSync(display_, False);
+}
+
+unsigned XClient::codeOf(const Key& key)
+{
+    return key.code != 0 ? key.code : XKeysymToKeycode(display_, key.symbol);
 }
 
 void XClient::tap(const Key& key)
@@ -361,9 +438,12 @@ void XClient::tap(const Key& key)
 
 void XClient::hold(const Key& key)
 {
-    const KeyCode code = XKeysymToKeycode(display_, key.symbol);
+    const unsigned code = codeOf(key);
     if (code == 0) {
         throw std::runtime_error("the X server's keyboard has no key for " + key.describe());
+    }
+    if (key.numLock) {
+        tap({XK_Num_Lock});
     }
     if (key.shift) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), True, CurrentTime);
@@ -374,11 +454,14 @@ void XClient::hold(const Key& key)
 
 void XClient::release(const Key& key)
 {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key.symbol), False, CurrentTime);
+    XTestFakeKeyEvent(display_, codeOf(key), False, CurrentTime);
     if (key.shift) {
         XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
     }
     XSync(display_, False);
+    if (key.numLock) {
+        tap({XK_Num_Lock});
+    }
 }
 
 void XClient::setKeyRepeat(int delayMilliseconds, int intervalMilliseconds)
@@ -414,7 +497,7 @@ long XClient::keyPressesSeen(const Key& key)
 {
     XSync(display_, False);
     countEvents();
-    const KeyCode code = XKeysymToKeycode(display_, key.symbol);
+    const unsigned code = codeOf(key);
     return code < keyPresses_.size() ? keyPresses_[code] : 0;
 }
 

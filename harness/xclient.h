@@ -33,8 +33,17 @@ struct Geometry {
 
 // A key as the keyboard produces it: a keysym, with Shift held or not.
 struct Key {
-    KeySym symbol;
+    KeySym symbol; // without Shift
     bool shift = false;
+    unsigned code = 0; // the key itself, where known; else the first that has the keysym
+    bool numLock = false; // pressed with Num Lock on (switched on before and off after)
+    std::string describe() const;
+};
+
+// A key of the keyboard map, with Shift or without, and what it types so.
+struct TypedKey {
+    Key key;
+    KeySym typed;
     std::string describe() const;
 };
 
@@ -74,6 +83,11 @@ public:
     // within the timeout: the window managers of Wayland compositors frame
     // some windows and not others.
     bool takesNewWindows(Clock::duration timeout);
+
+    // Every key that the X server's keyboard map types something with, with
+    // Shift and without, less the modifiers and the keys that change the
+    // keyboard's own state (groups, locks, mouse keys, server actions).
+    std::vector<TypedKey> keyboardMap();
 
     void focus(Window window);
     // Presses and releases the key through XTest.
@@ -116,6 +130,7 @@ private:
     bool takesProbe(Clock::duration timeout, bool framed);
     void sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data);
     void countEvents();
+    unsigned codeOf(const Key& key); // the key code to press
 
     _XDisplay* display_;
     Window root_;

@@ -210,58 +210,65 @@ struct Where {
     std::optional<Geometry> frame{};
 };
 
-// The visible frame's left and top edges and its extra width and height
-// around the client area.
-std::optional<Geometry> frameAround(harness::Demo& demo)
-{
-    const auto area = demo.clientGeometry();
-    const auto visible = demo.client().visibleFrameGeometry(demo.window());
-    if (!area || !visible) {
-        return std::nullopt;
-    }
-    return Geometry{area->x - visible->x, area->y - visible->y, visible->width - area->width,
-                    visible->height - area->height};
-}
+// Where the window is, as the window manager and the X server report it.
+struct Seen {
+    Geometry client;
+    Geometry frame; // the frame window, inside its border
+    Geometry visible; // the visible frame
+};
 
-// Whether the window has the size the placement wants.
-bool hasWantedSize(Size size, const Where& where, const Geometry& area, const Geometry& frame, const Geometry& visible)
+bool sizeHolds(Size size, const Seen& seen, const Where& where)
 {
     switch (size) {
     case Size::asked:
-        return area.width == where.width && area.height == where.height;
+        return seen.client.width == where.width && seen.client.height == where.height;
     case Size::kept:
-        return area.width == where.before.width && area.height == where.before.height;
+        return seen.client.width == where.before.width && seen.client.height == where.before.height;
     case Size::tile:
-        return fillsTile(area, frame);
+        return fillsTile(seen.client, seen.frame);
     case Size::frame:
-        return visible.width == where.width && visible.height == where.height;
+        return seen.visible.width == where.width && seen.visible.height == where.height;
     case Size::screen:
-        return area.width == screenWidth && area.height == screenHeight;
+        return seen.client.width == screenWidth && seen.client.height == screenHeight;
     }
     return false;
 }
 
-std::string describeSize(Size size, const Where& where)
+bool cornerHolds(Corner corner, const Seen& seen, const Where& where)
 {
-    auto dimensions = [](int width, int height) { return std::to_string(width) + "x" + std::to_string(height); };
+    auto at = [&](const Geometry& geometry) { return geometry.x == where.x && geometry.y == where.y; };
+    switch (corner) {
+    case Corner::visibleFrame:
+        return at(seen.visible);
+    case Corner::frameWindow:
+        return at(seen.frame);
+    case Corner::client:
+        return at(seen.client);
+    case Corner::tile:
+    case Corner::itsOwn:
+        return true;
+    }
+    return false;
+}
+
+std::string sizeWanted(Size size, const Where& where)
+{
+    auto area = [](int width, int height) {
+        return "the client area " + std::to_string(width) + "x" + std::to_string(height);
+    };
     switch (size) {
     case Size::asked:
-        return "the client area " + dimensions(where.width, where.height);
+        return area(where.width, where.height);
     case Size::kept:
-        return "the client area " + dimensions(where.before.width, where.before.height);
+        return area(where.before.width, where.before.height);
     case Size::tile:
         return "the client area filling its tile";
     case Size::frame:
-        return "the visible frame " + dimensions(where.width, where.height);
+        return "the visible frame " + std::to_string(where.width) + "x" + std::to_string(where.height);
     case Size::screen:
         return "the client area the screen's size";
     }
     return "?";
-}
-
-bool hasNoCorner(Corner corner)
-{
-    return corner == Corner::tile || corner == Corner::itsOwn;
 }
 
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
@@ -279,22 +286,12 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         const auto area = demo.clientGeometry();
         const auto frame = demo.frameGeometry();
         const auto visible = client.visibleFrameGeometry(demo.window());
-        if (!area || !frame || !visible || (where.frame && frameAround(demo) != where.frame) ||
-            !hasWantedSize(wanted.size, where, *area, *frame, *visible)) {
+        if (!area || !frame || !visible || (where.frame && frameAround(demo) != where.frame)) {
             return false;
         }
-        return std::ranges::any_of(wanted.corners, [&](Corner corner) {
-            if (hasNoCorner(corner)) {
-                return true;
-            }
-            const Geometry* at = area ? &*area : nullptr;
-            if (corner == Corner::visibleFrame) {
-                at = &*visible;
-            } else if (corner == Corner::frameWindow) {
-                at = &*frame;
-            }
-            return at->x == where.x && at->y == where.y;
-        });
+        const Seen seen{*area, *frame, *visible};
+        return sizeHolds(wanted.size, seen, where) &&
+            std::ranges::any_of(wanted.corners, [&](Corner corner) { return cornerHolds(corner, seen, where); });
     };
     if (harness::waitUntil(placed)) {
         return testing::AssertionSuccess();
@@ -302,14 +299,13 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     auto failure = testing::AssertionFailure();
     failure << "client area is " << describe(demo.clientGeometry()) << ", frame window "
             << describe(demo.frameGeometry()) << ", visible frame "
-            << describe(client.visibleFrameGeometry(demo.window())) << "; expected "
-            << describeSize(wanted.size, where);
+            << describe(client.visibleFrameGeometry(demo.window())) << "; expected " << sizeWanted(wanted.size, where);
     if (where.frame) {
         failure << ", in the frame it had before full screen (" << where.frame->describe() << " around it)";
     }
     for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
         failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
-        if (!hasNoCorner(wanted.corners[i])) {
+        if (wanted.corners[i] != Corner::tile && wanted.corners[i] != Corner::itsOwn) {
             failure << " at (" << where.x << "," << where.y << ")";
         }
     }
