@@ -217,6 +217,19 @@ struct Seen {
     Geometry visible; // the visible frame
 };
 
+// The visible frame's left and top edges and its extra width and height
+// around the client area.
+std::optional<Geometry> frameAround(harness::Demo& demo)
+{
+    const auto area = demo.clientGeometry();
+    const auto visible = demo.client().visibleFrameGeometry(demo.window());
+    if (!area || !visible) {
+        return std::nullopt;
+    }
+    return Geometry{area->x - visible->x, area->y - visible->y, visible->width - area->width,
+                    visible->height - area->height};
+}
+
 bool sizeHolds(Size size, const Seen& seen, const Where& where)
 {
     switch (size) {
