@@ -143,10 +143,19 @@ Compositor::Compositor(const std::string& name)
     const auto argv = command(environment);
     // Its display number can be taken by another X server between its check
     // and its bind, and mutter then ends; it tries again with a new one.
+    // wlroots (sway) looks at the first 33 display numbers only, which the X
+    // servers of other tests on a busy machine may all hold for a while; it
+    // tries again until one is free.
+    const auto deadline = Clock::now() + startTimeout;
     for (int attempt = 1;; ++attempt) {
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
-        if (findXwayland() || attempt == 3 ||
-            process_->standardError().find("Address already in use") == std::string::npos) {
+        if (findXwayland()) {
+            break;
+        }
+        const std::string error = process_->standardError();
+        const bool clashed = error.find("Address already in use") != std::string::npos && attempt < 3;
+        const bool allTaken = error.find("No display available") != std::string::npos && Clock::now() < deadline;
+        if (!clashed && !allTaken) {
             break;
         }
     }
