@@ -4,17 +4,23 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace harness {
 
 namespace {
+
+using Json = nlohmann::json;
 
 std::array<int, 2> makePipe()
 {
@@ -25,7 +31,133 @@ std::array<int, 2> makePipe()
     return ends;
 }
 
+std::string decodeBase64(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned int bits = 0;
+    int count = 0;
+    for (const char character : text) {
+        const auto value = alphabet.find(character);
+        if (value == std::string::npos) {
+            continue; // the padding
+        }
+        bits = (bits << 6U) | static_cast<unsigned int>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<char>((bits >> static_cast<unsigned int>(count)) & 0xFFU));
+        }
+    }
+    return bytes;
+}
+
 } // namespace
+
+std::string WebKey::describe() const
+{
+    return (shift ? "Shift+" : "") + key;
+}
+
+// Messages are JSON texts, each ended by a NUL byte: commands with an id go
+// to the browser, which answers each with the same id, and sends events
+// (without one) whenever they happen.
+struct Browser::Channel {
+    int commands = -1; // what we write, the browser's descriptor 3
+    int answers = -1; // what we read, its descriptor 4
+    const Process* browser = nullptr;
+    std::string unread; // received bytes not yet split into messages
+    std::vector<Json> events; // received while waiting for something else
+    long lastId = 0;
+
+    ~Channel()
+    {
+        close(commands);
+        close(answers);
+    }
+
+    // The next message from the browser, or nothing at the deadline.
+    std::optional<Json> receive(Clock::time_point deadline)
+    {
+        for (;;) {
+            const auto end = unread.find('\0');
+            if (end != std::string::npos) {
+                auto message = Json::parse(unread.substr(0, end));
+                unread.erase(0, end + 1);
+                return message;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd ready{answers, POLLIN, 0};
+            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
+                return std::nullopt;
+            }
+            std::array<char, 65536> buffer{};
+            const ssize_t count = read(answers, buffer.data(), buffer.size());
+            if (count <= 0) {
+                throw std::runtime_error("the browser closed its DevTools pipe; its standard error:\n" +
+                                         browser->standardError());
+            }
+            unread.append(buffer.data(), static_cast<std::size_t>(count));
+        }
+    }
+
+    // Sends a command, to the browser or to a page's session, and waits for
+    // its result; throws with the browser's words if it fails, or if no
+    // answer comes in time.
+    Json call(const std::string& method, const Json& params = Json::object(), const std::string& session = {})
+    {
+        Json command{{"id", ++lastId}, {"method", method}, {"params", params}};
+        if (!session.empty()) {
+            command["sessionId"] = session;
+        }
+        const std::string text = command.dump() + '\0';
+        for (std::size_t sent = 0; sent < text.size();) {
+            const ssize_t count = write(commands, text.data() + sent, text.size() - sent);
+            if (count <= 0) {
+                throw std::runtime_error("cannot send " + method + " to the browser: " + std::strerror(errno));
+            }
+            sent += static_cast<std::size_t>(count);
+        }
+        const auto deadline = Clock::now() + defaultTimeout;
+        while (auto message = receive(deadline)) {
+            if (!message->contains("id")) {
+                events.push_back(std::move(*message));
+                continue;
+            }
+            if ((*message)["id"] != lastId) {
+                continue;
+            }
+            if (message->contains("error")) {
+                throw std::runtime_error(method + " failed: " + (*message)["error"].dump());
+            }
+            return (*message)["result"];
+        }
+        throw std::runtime_error("the browser did not answer " + method);
+    }
+
+    // Waits for an event with this method name that has come since the
+    // last wait, or comes before the timeout; returns its parameters.
+    std::optional<Json> waitForEvent(const std::string& method, Clock::duration timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto event = std::ranges::find_if(events, [&](const Json& each) { return each["method"] == method; });
+            if (event != events.end()) {
+                auto params = (*event)["params"];
+                events.erase(events.begin(), event + 1);
+                return params;
+            }
+            events.clear();
+            auto message = receive(deadline);
+            if (!message) {
+                return std::nullopt;
+            }
+            if (!message->contains("id")) {
+                events.push_back(std::move(*message));
+            }
+        }
+    }
+};
 
 Browser::Browser(const std::string& chromium)
 {
@@ -38,8 +170,9 @@ Browser::Browser(const std::string& chromium)
     std::signal(SIGPIPE, SIG_IGN);
     const auto toBrowser = makePipe();
     const auto fromBrowser = makePipe();
-    commands_ = toBrowser[1];
-    answers_ = fromBrowser[0];
+    channel_ = std::make_unique<Channel>();
+    channel_->commands = toBrowser[1];
+    channel_->answers = fromBrowser[0];
     std::vector<std::string> argv{chromium,
                                   "--headless",
                                   "--use-angle=swiftshader",
@@ -59,6 +192,7 @@ Browser::Browser(const std::string& chromium)
     argv.emplace_back("about:blank");
     process_ = std::make_unique<Process>(argv, std::vector<std::string>{}, std::vector<std::string>{},
                                          std::vector<int>{toBrowser[0], fromBrowser[1]});
+    channel_->browser = process_.get();
     close(toBrowser[0]);
     close(fromBrowser[1]);
 }
@@ -68,93 +202,94 @@ Browser::~Browser()
     // Asked first, so that it ends as it would for a person; stop() ends
     // whatever is left of it.
     try {
-        call("Browser.close");
+        channel_->call("Browser.close");
         process_->waitForExit(5s);
     } catch (const std::exception&) {
         process_->signal(SIGTERM);
     }
     process_->stop();
-    close(commands_);
-    close(answers_);
+    channel_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(profile_, ignored);
 }
 
-std::optional<nlohmann::json> Browser::receive(Clock::time_point deadline)
+void Browser::open(const std::string& url, const std::string& firstScript)
 {
-    for (;;) {
-        const auto end = unread_.find('\0');
-        if (end != std::string::npos) {
-            auto message = nlohmann::json::parse(unread_.substr(0, end));
-            unread_.erase(0, end + 1);
-            return message;
+    // The tab it started with: a tab made later is not the one shown, and a
+    // page that is not shown cannot take the screen.
+    const bool started = waitUntil([&] {
+        const auto targets = channel_->call("Target.getTargets")["targetInfos"];
+        const auto page = std::ranges::find_if(targets, [](const Json& target) { return target["type"] == "page"; });
+        if (page != targets.end()) {
+            target_ = (*page)["targetId"];
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd ready{answers_, POLLIN, 0};
-        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
-            return std::nullopt;
-        }
-        std::array<char, 65536> buffer{};
-        const ssize_t count = read(answers_, buffer.data(), buffer.size());
-        if (count <= 0) {
-            throw std::runtime_error("the browser closed its DevTools pipe; its standard error:\n" +
-                                     process_->standardError());
-        }
-        unread_.append(buffer.data(), static_cast<std::size_t>(count));
+        return page != targets.end();
+    });
+    if (!started) {
+        throw std::runtime_error("the browser opened no tab");
+    }
+    session_ = channel_->call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}})["sessionId"];
+    channel_->call("Page.enable", Json::object(), session_);
+    channel_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", firstScript}}, session_);
+    channel_->call("Page.navigate", {{"url", url}}, session_);
+    if (!channel_->waitForEvent("Page.loadEventFired", defaultTimeout)) {
+        throw std::runtime_error("the page " + url + " did not load");
     }
 }
 
-nlohmann::json Browser::call(const std::string& method, const nlohmann::json& params, const std::string& session)
+std::string Browser::evaluate(const std::string& expression)
 {
-    nlohmann::json command{{"id", ++lastId_}, {"method", method}, {"params", params}};
-    if (!session.empty()) {
-        command["sessionId"] = session;
+    const auto result = channel_->call("Runtime.evaluate",
+                                       {{"expression", "(async () => String(await (" + expression + ")))()"},
+                                        {"awaitPromise", true},
+                                        {"returnByValue", true}},
+                                       session_);
+    if (result.contains("exceptionDetails")) {
+        throw std::runtime_error("the page threw: " + result["exceptionDetails"].dump());
     }
-    const std::string text = command.dump() + '\0';
-    for (std::size_t sent = 0; sent < text.size();) {
-        const ssize_t count = write(commands_, text.data() + sent, text.size() - sent);
-        if (count <= 0) {
-            throw std::runtime_error("cannot send " + method + " to the browser: " + std::strerror(errno));
-        }
-        sent += static_cast<std::size_t>(count);
-    }
-    const auto deadline = Clock::now() + defaultTimeout;
-    while (const auto message = receive(deadline)) {
-        if (!message->contains("id")) {
-            events_.push_back(*message);
-            continue;
-        }
-        if ((*message)["id"] != lastId_) {
-            continue;
-        }
-        if (message->contains("error")) {
-            throw std::runtime_error(method + " failed: " + (*message)["error"].dump());
-        }
-        return (*message)["result"];
-    }
-    throw std::runtime_error("the browser did not answer " + method);
+    return result["result"]["value"];
 }
 
-std::optional<nlohmann::json> Browser::waitForEvent(const std::string& method, Clock::duration timeout)
+void Browser::press(const WebKey& key)
 {
-    const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        const auto event =
-            std::ranges::find_if(events_, [&](const nlohmann::json& each) { return each["method"] == method; });
-        if (event != events_.end()) {
-            auto params = (*event)["params"];
-            events_.erase(events_.begin(), event + 1);
-            return params;
-        }
-        events_.clear();
-        auto message = receive(deadline);
-        if (!message) {
-            return std::nullopt;
-        }
-        if (!message->contains("id")) {
-            events_.push_back(std::move(*message));
-        }
+    Json event{{"type", "keyDown"},
+               {"key", key.key},
+               {"code", key.code},
+               {"windowsVirtualKeyCode", key.keyCode},
+               {"nativeVirtualKeyCode", key.keyCode},
+               {"modifiers", key.shift ? 8 : 0}};
+    if (key.key.size() == 1) {
+        event["text"] = key.key; // it types a character
     }
+    channel_->call("Input.dispatchKeyEvent", event, session_);
+    event.erase("text");
+    event["type"] = "keyUp";
+    channel_->call("Input.dispatchKeyEvent", event, session_);
+}
+
+std::string Browser::screenshot(double x, double y, double width, double height)
+{
+    const auto shot =
+        channel_->call("Page.captureScreenshot",
+                       {{"format", "png"},
+                        {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}},
+                        {"captureBeyondViewport", true}},
+                       session_);
+    return decodeBase64(shot["data"]);
+}
+
+bool Browser::closeTab()
+{
+    channel_->call("Target.closeTarget", {{"targetId", target_}});
+    return waitUntil([&] {
+        const auto targets = channel_->call("Target.getTargets")["targetInfos"];
+        return std::ranges::none_of(targets, [&](const Json& target) { return target["targetId"] == target_; });
+    });
+}
+
+bool Browser::dialogOpened()
+{
+    return channel_->waitForEvent("Page.javascriptDialogOpening", Clock::duration::zero()).has_value();
 }
 
 } // namespace harness

@@ -3,14 +3,19 @@
 
 #include "process.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace harness {
+
+// A key as the browser reports it to a page.
+struct WebKey {
+    std::string key; // KeyboardEvent.key, such as "d", "D", "F1", "Escape"
+    std::string code; // KeyboardEvent.code, the key's place, such as "KeyD"
+    int keyCode = 0; // the legacy code, which Emscripten's GLUT reads
+    bool shift = false;
+    std::string describe() const;
+};
 
 class Browser {
 public:
@@ -22,29 +27,39 @@ public:
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
-    // Sends a command, to the browser or to a page's session, and waits for
-    // its result; throws with the browser's words if it fails or if no answer
-    // comes in time.
-    nlohmann::json call(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
-                        const std::string& session = {});
+    // Opens the address in the tab the browser started with (the one it
+    // shows), with the script run first in every document; waits until the
+    // page has loaded.
+    void open(const std::string& url, const std::string& firstScript);
 
-    // Waits for an event with this method name that the browser sends from
-    // now on, or has sent since the last call; returns its parameters.
-    std::optional<nlohmann::json> waitForEvent(const std::string& method, Clock::duration timeout = defaultTimeout);
+    // Runs JavaScript in the page, waits for the promise it makes if it makes
+    // one, and gives the value as JavaScript's String() writes it; throws if
+    // it throws.
+    std::string evaluate(const std::string& expression);
+
+    // Presses and releases the key, as a person's typing does.
+    void press(const WebKey& key);
+
+    // A PNG image of this box of the page, in CSS pixels, also where the box
+    // lies beyond the window.
+    std::string screenshot(double x, double y, double width, double height);
+
+    // Closes the tab, as a person does; returns whether the browser says it
+    // has gone.
+    bool closeTab();
+
+    // Whether the page has opened a dialog, such as one asking to stay.
+    bool dialogOpened();
 
     Process& process() { return *process_; }
 
 private:
-    // The next message from the browser, or nothing at the deadline.
-    std::optional<nlohmann::json> receive(Clock::time_point deadline);
-
+    struct Channel; // the DevTools pipe, and what came over it
     std::string profile_;
-    int commands_ = -1; // what we write, the browser's descriptor 3
-    int answers_ = -1; // what we read, its descriptor 4
     std::unique_ptr<Process> process_;
-    std::string unread_; // received bytes not yet split into messages
-    std::vector<nlohmann::json> events_; // received while waiting for something else
-    long lastId_ = 0;
+    std::unique_ptr<Channel> channel_;
+    std::string target_;
+    std::string session_;
 };
 
 } // namespace harness

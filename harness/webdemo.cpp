@@ -1,10 +1,10 @@
 #include "webdemo.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace harness {
 
@@ -28,33 +28,18 @@ constexpr const char* watcher = R"(
   }
 )";
 
-std::string decodeBase64(const std::string& text)
+// The numbers in a text, such as "16 16 500 500".
+std::vector<double> numbers(const std::string& text)
 {
-    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    unsigned int bits = 0;
-    int count = 0;
-    for (const char character : text) {
-        const auto value = alphabet.find(character);
-        if (value == std::string::npos) {
-            continue; // the padding
-        }
-        bits = (bits << 6U) | static_cast<unsigned int>(value);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            bytes.push_back(static_cast<char>((bits >> static_cast<unsigned int>(count)) & 0xFFU));
-        }
+    std::istringstream words(text);
+    std::vector<double> values;
+    for (double value = 0; words >> value;) {
+        values.push_back(value);
     }
-    return bytes;
+    return values;
 }
 
 } // namespace
-
-std::string WebKey::describe() const
-{
-    return (shift ? "Shift+" : "") + key;
-}
 
 std::string Box::describe() const
 {
@@ -80,27 +65,7 @@ WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
     url_ = "http://127.0.0.1:" + found[1].str() + "/index.html";
 
     browser_ = std::make_unique<Browser>(chromium);
-    // The tab it opened with: a tab made later is not the one shown, and
-    // a page that is not shown cannot take the screen.
-    const bool opened = waitUntil([&] {
-        const auto targets = browser_->call("Target.getTargets")["targetInfos"];
-        const auto page =
-            std::ranges::find_if(targets, [](const nlohmann::json& target) { return target["type"] == "page"; });
-        if (page != targets.end()) {
-            target_ = (*page)["targetId"];
-        }
-        return page != targets.end();
-    });
-    if (!opened) {
-        throw std::runtime_error("the browser opened no tab");
-    }
-    session_ = browser_->call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}})["sessionId"];
-    browser_->call("Page.enable", nlohmann::json::object(), session_);
-    browser_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", watcher}}, session_);
-    browser_->call("Page.navigate", {{"url", url_}}, session_);
-    if (!browser_->waitForEvent("Page.loadEventFired")) {
-        throw std::runtime_error("the page " + url_ + " did not load");
-    }
+    browser_->open(url_, watcher);
 }
 
 WebDemo::~WebDemo()
@@ -109,57 +74,30 @@ WebDemo::~WebDemo()
     server_->stop();
 }
 
-nlohmann::json WebDemo::evaluate(const std::string& expression, bool awaitPromise)
-{
-    const auto result =
-        browser_->call("Runtime.evaluate",
-                       {{"expression", expression}, {"awaitPromise", awaitPromise}, {"returnByValue", true}}, session_);
-    if (result.contains("exceptionDetails")) {
-        throw std::runtime_error("the page threw: " + result["exceptionDetails"].dump());
-    }
-    return result["result"].value("value", nlohmann::json());
-}
-
-void WebDemo::press(const WebKey& key)
-{
-    nlohmann::json event{{"key", key.key},
-                         {"code", key.code},
-                         {"windowsVirtualKeyCode", key.keyCode},
-                         {"nativeVirtualKeyCode", key.keyCode},
-                         {"modifiers", key.shift ? 8 : 0}};
-    event["type"] = "keyDown";
-    if (key.key.size() == 1) {
-        event["text"] = key.key; // it types a character
-    }
-    browser_->call("Input.dispatchKeyEvent", event, session_);
-    event.erase("text");
-    event["type"] = "keyUp";
-    browser_->call("Input.dispatchKeyEvent", event, session_);
-}
-
 Box WebDemo::canvasBox()
 {
-    const auto box = evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-                              " return [r.x, r.y, r.width, r.height]; })()");
-    return {box[0], box[1], box[2], box[3]};
+    const auto box = numbers(evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                                      " return [r.x, r.y, r.width, r.height].join(' '); })()"));
+    return {box.at(0), box.at(1), box.at(2), box.at(3)};
 }
 
 std::pair<int, int> WebDemo::canvasSize()
 {
-    const auto size = evaluate("[document.getElementById('canvas').width, document.getElementById('canvas').height]");
-    return {size[0], size[1]};
+    const auto size = numbers(evaluate("(() => { const canvas = document.getElementById('canvas');"
+                                       " return canvas.width + ' ' + canvas.height; })()"));
+    return {static_cast<int>(size.at(0)), static_cast<int>(size.at(1))};
 }
 
 std::pair<int, int> WebDemo::screenSize()
 {
-    const auto size = evaluate("[screen.width, screen.height]");
-    return {size[0], size[1]};
+    const auto size = numbers(evaluate("screen.width + ' ' + screen.height"));
+    return {static_cast<int>(size.at(0)), static_cast<int>(size.at(1))};
 }
 
 bool WebDemo::fullScreen()
 {
     // Emscripten puts the canvas in a box of its own and gives that the screen.
-    return evaluate("document.fullscreenElement?.contains(document.getElementById('canvas')) === true");
+    return evaluate("document.fullscreenElement?.contains(document.getElementById('canvas')) === true") == "true";
 }
 
 std::optional<Image> WebDemo::captureCanvas()
@@ -168,15 +106,7 @@ std::optional<Image> WebDemo::captureCanvas()
     if (box.width < 1 || box.height < 1) {
         return std::nullopt;
     }
-    // Beyond the viewport too: the headless window keeps a strip of it for
-    // the browser's own bar even in full screen.
-    const auto shot = browser_->call(
-        "Page.captureScreenshot",
-        {{"format", "png"},
-         {"clip", {{"x", box.x}, {"y", box.y}, {"width", box.width}, {"height", box.height}, {"scale", 1}}},
-         {"captureBeyondViewport", true}},
-        session_);
-    return decodePng(decodeBase64(shot["data"]));
+    return decodePng(browser_->screenshot(box.x, box.y, box.width, box.height));
 }
 
 PictureCheck WebDemo::waitForScene(bool depthTest, Clock::duration timeout)
@@ -197,7 +127,7 @@ PictureCheck WebDemo::waitForScene(bool depthTest, Clock::duration timeout)
 
 long WebDemo::framesDrawn()
 {
-    return evaluate("window.depthDemoFrames");
+    return std::stol(evaluate("window.depthDemoFrames"));
 }
 
 bool WebDemo::waitForFrames(long count)
@@ -209,29 +139,18 @@ bool WebDemo::waitForFrames(long count)
 void WebDemo::waitForAnimationFrames(int count)
 {
     evaluate("new Promise((done) => { let left = " + std::to_string(count) +
-                 "; const next = () => (--left > 0 ? requestAnimationFrame(next) : done(true));"
-                 " requestAnimationFrame(next); })",
-             true);
+             "; const next = () => (--left > 0 ? requestAnimationFrame(next) : done(true));"
+             " requestAnimationFrame(next); })");
 }
 
-nlohmann::json WebDemo::keysPressed()
+std::string WebDemo::f1DefaultsPrevented()
 {
-    return evaluate("window.depthDemoKeys");
+    return evaluate("window.depthDemoKeys.filter(([key]) => key === 'F1').map(([, prevented]) => prevented).join(' ')");
 }
 
 std::string WebDemo::status()
 {
     return evaluate("document.getElementById('status').textContent");
-}
-
-bool WebDemo::closeTab()
-{
-    browser_->call("Target.closeTarget", {{"targetId", target_}});
-    return waitUntil([&] {
-        const auto targets = browser_->call("Target.getTargets")["targetInfos"];
-        return std::ranges::none_of(targets,
-                                    [&](const nlohmann::json& target) { return target["targetId"] == target_; });
-    });
 }
 
 } // namespace harness

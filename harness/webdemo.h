@@ -6,17 +6,9 @@
 #include "demo.h"
 
 #include <string>
+#include <utility>
 
 namespace harness {
-
-// A key as the browser reports it to a page.
-struct WebKey {
-    std::string key; // KeyboardEvent.key, such as "d", "D", "F1", "Escape"
-    std::string code; // KeyboardEvent.code, the key's place, such as "KeyD"
-    int keyCode = 0; // the legacy code, which Emscripten's GLUT reads
-    bool shift = false;
-    std::string describe() const;
-};
 
 // A box on the page, in CSS pixels.
 struct Box {
@@ -32,7 +24,7 @@ class WebDemo {
 public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
     // -m http.server, as the README has it), starts the browser and opens
-    // the folder's index.html in a new tab.
+    // the folder's index.html in it.
     WebDemo(const std::string& chromium, const std::string& folder);
     ~WebDemo();
     WebDemo(const WebDemo&) = delete;
@@ -41,12 +33,11 @@ public:
     Browser& browser() { return *browser_; }
     const std::string& url() const { return url_; }
 
-    // Runs JavaScript in the page and gives its value (that of the promise it
-    // makes, if awaited); throws if it throws.
-    nlohmann::json evaluate(const std::string& expression, bool awaitPromise = false);
+    // Runs JavaScript in the page and gives its value (that of the promise
+    // it makes, if it makes one) as String() writes it.
+    std::string evaluate(const std::string& expression) { return browser_->evaluate(expression); }
 
-    // Presses and releases the key, as a person's typing does.
-    void press(const WebKey& key);
+    void press(const WebKey& key) { browser_->press(key); }
 
     // Where the page shows the canvas, its size in pixels (which the program
     // sets), and the screen's size.
@@ -69,23 +60,17 @@ public:
     // Waits until the browser has shown this many frames of the page.
     void waitForAnimationFrames(int count);
 
-    // The keys pressed so far, each as [key, whether the browser's own use
-    // of it was prevented].
-    nlohmann::json keysPressed();
+    // For each F1 pressed so far, "true" if the browser's own use of the key
+    // was prevented and "false" if not, with a space between.
+    std::string f1DefaultsPrevented();
 
     // The page's line that says how the demo ended; empty while it runs.
     std::string status();
-
-    // Closes the tab, as a person does; returns whether the browser says it
-    // has gone.
-    bool closeTab();
 
 private:
     std::unique_ptr<Process> server_;
     std::unique_ptr<Browser> browser_;
     std::string url_;
-    std::string target_;
-    std::string session_;
 };
 
 } // namespace harness

@@ -8,7 +8,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using harness::WebDemo;
 using harness::WebKey;
 
@@ -49,18 +48,12 @@ testing::AssertionResult hasCanvasSize(WebDemo& page, int width, int height)
 // Whether each F1 pressed went to the program and not to the browser.
 testing::AssertionResult f1WasPrevented(WebDemo& page)
 {
-    const auto keys = page.keysPressed();
-    bool pressed = false;
-    for (const auto& key : keys) {
-        if (key[0] == "F1") {
-            pressed = true;
-            if (key[1] != true) {
-                return testing::AssertionFailure() << "an F1 went on to the browser: " << keys.dump();
-            }
-        }
+    const std::string prevented = page.f1DefaultsPrevented();
+    if (prevented.empty()) {
+        return testing::AssertionFailure() << "no F1 reached the page";
     }
-    if (!pressed) {
-        return testing::AssertionFailure() << "no F1 reached the page: " << keys.dump();
+    if (prevented.find("false") != std::string::npos) {
+        return testing::AssertionFailure() << "an F1 went on to the browser; prevented: " << prevented;
     }
     return testing::AssertionSuccess();
 }
@@ -218,16 +211,16 @@ TEST(WebPage, TitleIconAndNothingFromAnotherSite)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
-    EXPECT_EQ(page->evaluate("document.title"), std::string(harness::demoTitle));
+    EXPECT_EQ(page->evaluate("document.title"), harness::demoTitle);
     EXPECT_EQ(page->evaluate("fetch(document.querySelector('link[rel=icon]').href)"
-                             ".then((r) => r.ok && r.headers.get('Content-Type'))",
-                             true),
+                             ".then((r) => r.ok && r.headers.get('Content-Type'))"),
               "image/png");
-    const auto foreign = page->evaluate(
-        "[...performance.getEntriesByType('resource').map((entry) => entry.name),"
-        " ...[...document.querySelectorAll('[src], [href]')].map((element) => element.src || element.href)]"
-        ".filter((address) => new URL(address, location.href).origin !== location.origin)");
-    EXPECT_TRUE(foreign.empty()) << foreign.dump();
+    EXPECT_EQ(page->evaluate(
+                  "[...performance.getEntriesByType('resource').map((entry) => entry.name),"
+                  " ...[...document.querySelectorAll('[src], [href]')].map((element) => element.src || element.href)]"
+                  ".filter((address) => new URL(address, location.href).origin !== location.origin).join(' ')"),
+              "")
+        << "loaded from another site";
 }
 
 // Where a page differs from a window by its nature.
@@ -271,9 +264,8 @@ INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
                              Difference{"NoExitStatusOnClose",
                                         [](WebDemo& page) {
                                             EXPECT_TRUE(page.status().empty());
-                                            EXPECT_TRUE(page.closeTab()) << "the tab is still open";
-                                            EXPECT_FALSE(
-                                                page.browser().waitForEvent("Page.javascriptDialogOpening", 0s));
+                                            EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
+                                            EXPECT_FALSE(page.browser().dialogOpened());
                                         }}),
                          caseName);
 
