@@ -56,6 +56,10 @@ public:
     XServer& server() { return desktop_->server(); }
     XClient& client() { return *client_; }
     Process& process() { return *process_; }
+    // The program's use of processor and memory so far; nothing once it has
+    // ended. Where the program is not the process started (a Windows program,
+    // which its launcher starts under Wine), the program's own process.
+    virtual std::optional<Usage> usage() { return process_->usage(); }
     Window window() const { return window_; }
 
     // Types the key into the window, as the desktop's keyboard does.

@@ -152,6 +152,29 @@ std::vector<std::string> WindowsProgram::launcherCommand() const
     return {"/usr/bin/env", "wine", launcher().string(), "run"};
 }
 
+std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesystem::path& program)
+{
+    // Windows' file names are the same in any case.
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string wanted = lower(program.filename().string());
+    for (const pid_t pid : processGroup(launcher.pid())) {
+        const auto arguments = commandLine(pid);
+        if (pid == launcher.pid() || arguments.empty()) {
+            continue;
+        }
+        const std::string& name = arguments.front();
+        const auto slash = name.find_last_of("\\/");
+        if (lower(slash == std::string::npos ? name : name.substr(slash + 1)) == wanted) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string windowsPath(const std::filesystem::path& path)
 {
     std::string windows = "Z:" + std::filesystem::absolute(path).string();

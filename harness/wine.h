@@ -2,6 +2,7 @@
 // that runs a program there as Windows would.
 #pragma once
 
+#include "process.h"
 #include "xclient.h"
 #include "xserver.h"
 
@@ -41,6 +42,13 @@ struct WindowsProgram {
     // The launcher's command, to go before the program's Windows path and its arguments.
     std::vector<std::string> launcherCommand() const;
 };
+
+// The Unix process that is the Windows program which the launcher, running as
+// this Process, started, while it runs. The launcher's own process is another:
+// Wine starts each Windows program in a Unix process of its own, in the
+// launcher's process group (Process gives it one of its own) but handed to
+// init, and names it by the Windows path that the launcher was given.
+std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesystem::path& program);
 
 // The path as Windows programs under Wine name it (Z: is the Unix root).
 std::string windowsPath(const std::filesystem::path& path);

@@ -59,6 +59,13 @@ public:
     {
     }
 
+    // The Windows program's own process, not the launcher's.
+    std::optional<harness::Usage> usage() override
+    {
+        const auto pid = harness::windowsProcess(process(), windowsProgram().program);
+        return pid ? harness::processUsage(*pid) : std::nullopt;
+    }
+
     // The demo's window as Windows reports it.
     std::optional<harness::WindowsWindow> reported()
     {
