@@ -61,6 +61,13 @@ public:
     // which its launcher starts under Wine), the program's own process.
     virtual std::optional<Usage> usage() { return process_->usage(); }
     Window window() const { return window_; }
+    // Waits until the program has ended, and says how; nothing at the
+    // timeout. Where the program is not the process started, the status of
+    // the program's own process.
+    virtual std::optional<ExitStatus> waitForProgramExit(Clock::duration timeout = defaultTimeout)
+    {
+        return process_->waitForExit(timeout);
+    }
 
     // Types the key into the window, as the desktop's keyboard does.
     void press(const Key& key);

@@ -22,6 +22,11 @@ std::string ExitStatus::describe() const
                   : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
 }
 
+ExitStatus exitStatus(int waitStatus)
+{
+    return WIFEXITED(waitStatus) ? ExitStatus{true, WEXITSTATUS(waitStatus)} : ExitStatus{false, WTERMSIG(waitStatus)};
+}
+
 namespace {
 
 std::string nameOf(const std::string& assignment)
@@ -123,7 +128,7 @@ bool Process::running()
     if (waitpid(pid_, &wstatus, WNOHANG) != pid_) {
         return true;
     }
-    status_ = WIFEXITED(wstatus) ? ExitStatus{true, WEXITSTATUS(wstatus)} : ExitStatus{false, WTERMSIG(wstatus)};
+    status_ = exitStatus(wstatus);
     return false;
 }
 

@@ -18,6 +18,9 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// How a process ended, from the status that wait gives.
+ExitStatus exitStatus(int waitStatus);
+
 // What a running process has used, from /proc.
 struct Usage {
     double cpuSeconds = 0; // user and system time of all its threads

@@ -1,6 +1,8 @@
 #include "wine.h"
 
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -173,6 +175,29 @@ std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesyst
         }
     }
     return std::nullopt;
+}
+
+void adoptOrphans()
+{
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        throw std::runtime_error(std::string("cannot adopt orphans: ") + std::strerror(errno));
+    }
+}
+
+std::optional<ExitStatus> waitForOrphan(pid_t pid, Clock::duration timeout)
+{
+    std::optional<ExitStatus> status;
+    waitUntil(
+        [&] {
+            int wstatus = 0;
+            if (waitpid(pid, &wstatus, WNOHANG) != pid) {
+                return false;
+            }
+            status = exitStatus(wstatus);
+            return true;
+        },
+        timeout);
+    return status;
 }
 
 std::string windowsPath(const std::filesystem::path& path)

@@ -50,6 +50,18 @@ struct WindowsProgram {
 // init, and names it by the Windows path that the launcher was given.
 std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesystem::path& program);
 
+// Has the orphans of this process's descendants handed to it, not to init,
+// from now on: among them the Unix processes of the Windows programs that
+// launchers started from here start, whose own exit statuses then come here.
+// What Windows tells the launcher of a program that Wine did not end itself
+// (whose Unix process ended on its own, as Xlib ends it when the X server
+// goes) is exit code 0; its Unix exit status says what happened.
+void adoptOrphans();
+
+// The exit status of an adopted orphan once it has ended, or nothing at the
+// timeout.
+std::optional<ExitStatus> waitForOrphan(pid_t pid, Clock::duration timeout = defaultTimeout);
+
 // The path as Windows programs under Wine name it (Z: is the Unix root).
 std::string windowsPath(const std::filesystem::path& path);
 

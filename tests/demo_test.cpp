@@ -8,8 +8,8 @@
 
 namespace {
 
-const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024};
-const ProgramPlatform windows{"windows", true, true, true, 32767};
+const ProgramPlatform x11{"x11", false, false, std::size_t{2} * 1024 * 1024};
+const ProgramPlatform windows{"windows", true, true, 32767};
 
 // The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
 const char* windowsProgramPath()
@@ -39,8 +39,10 @@ std::filesystem::path prefixFolder()
 }
 
 // The prefix comes first, so that it is there before the demo starts and
-// stays until the demo has ended.
+// stays until the demo has ended; and the Windows program's Unix process,
+// which Wine hands away from its launcher, is this process's to wait for.
 struct PrefixOfItsOwn {
+    PrefixOfItsOwn() { harness::adoptOrphans(); }
     harness::WinePrefix prefix{prefixFolder()};
 };
 
@@ -55,15 +57,29 @@ harness::DemoOptions underWine(harness::DemoOptions options, const harness::Wine
 class WindowsDemo : private PrefixOfItsOwn, public harness::Demo {
 public:
     explicit WindowsDemo(const harness::DemoOptions& options)
-        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix))
+        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix)),
+          program_(harness::windowsProcess(process(), windowsProgram().program))
     {
+        if (!program_) {
+            throw std::runtime_error("the window is there, but no Unix process is the Windows program");
+        }
+    }
+
+    // The status of the program's Unix process: what Windows tells the
+    // launcher of a program that Wine did not end (Xlib's handler ends the
+    // process itself when the X server goes) is exit code 0.
+    std::optional<harness::ExitStatus> waitForProgramExit(harness::Clock::duration timeout) override
+    {
+        if (!process().waitForExit(timeout)) {
+            return std::nullopt;
+        }
+        return harness::waitForOrphan(*program_, timeout);
     }
 
     // The Windows program's own process, not the launcher's.
     std::optional<harness::Usage> usage() override
     {
-        const auto pid = harness::windowsProcess(process(), windowsProgram().program);
-        return pid ? harness::processUsage(*pid) : std::nullopt;
+        return harness::processUsage(*program_);
     }
 
     // The demo's window as Windows reports it.
@@ -71,6 +87,9 @@ public:
     {
         return harness::windowsWindow(windowsProgram(), prefix, server(), harness::demoTitle);
     }
+
+private:
+    std::optional<pid_t> program_;
 };
 
 } // namespace

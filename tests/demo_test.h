@@ -36,11 +36,6 @@ struct ProgramPlatform {
     // always exists, and it is the window that cannot be made (Wine has no
     // X server to make it on).
     bool noDisplayFailsTheWindow;
-    // How the program ends when its X server goes away: on X11 Xlib exits
-    // with 1 (or SIGPIPE ends it). Under Wine its X driver ends the Windows
-    // process from outside, and Windows reports exit code 0 for a process
-    // that did not give one of its own to the program that started it.
-    bool lostServerEndsWithZero;
     // The longest command line the platform passes on, in characters:
     // Windows' holds at most 32,767; Linux passes up to ARG_MAX (2 MiB and
     // more), with 128 KiB an argument.
