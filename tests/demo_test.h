@@ -31,6 +31,12 @@ struct ProgramPlatform {
     // window's outer rectangle, its frame included, and so freeglut puts the
     // frame's outer corner there, with the client area inside the frame.
     bool outerCornerAtPosition;
+    // Where a window manager puts the window that another client (a user's
+    // move) asks to be at a place: the X11 toolkit leaves its window the
+    // default gravity, and the window manager puts its frame's corner there;
+    // Wine gives every window static gravity (WM_NORMAL_HINTS), so the client
+    // area's corner goes there and the frame lies around it.
+    bool staticGravity;
     // What the toolkit says before it ends with status 1 when no X server is
     // there: on X11 that it cannot open the display; on Windows a display
     // always exists, and it is the window that cannot be made (Wine has no

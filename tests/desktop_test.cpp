@@ -274,6 +274,12 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
         return hasNormalGeometry(demo);
     }
+    // A window of static gravity (the platform's row) has its client area
+    // where the frame's corner would be.
+    std::vector<Corner> corners = wanted.corners;
+    if (programPlatform().staticGravity) {
+        std::ranges::replace(corners, Corner::visibleFrame, Corner::client);
+    }
     auto& client = demo.client();
     auto placed = [&] {
         const auto area = demo.clientGeometry();
@@ -283,7 +289,7 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
             !hasWantedSize(wanted.size, where, *area, *frame, *visible)) {
             return false;
         }
-        return std::ranges::any_of(wanted.corners, [&](Corner corner) {
+        return std::ranges::any_of(corners, [&](Corner corner) {
             if (hasNoCorner(corner)) {
                 return true;
             }
@@ -307,9 +313,9 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     if (where.frame) {
         failure << ", in the frame it had before full screen (" << where.frame->describe() << " around it)";
     }
-    for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
-        failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
-        if (!hasNoCorner(wanted.corners[i])) {
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        failure << (i == 0 ? " with " : " or ") << cornerName(corners[i]);
+        if (!hasNoCorner(corners[i])) {
             failure << " at (" << where.x << "," << where.y << ")";
         }
     }
