@@ -57,12 +57,9 @@ harness::DemoOptions underWine(harness::DemoOptions options, const harness::Wine
 class WindowsDemo : private PrefixOfItsOwn, public harness::Demo {
 public:
     explicit WindowsDemo(const harness::DemoOptions& options)
-        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix)),
-          program_(harness::windowsProcess(process(), windowsProgram().program))
+        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix))
+        , program_(programProcess(process()))
     {
-        if (!program_) {
-            throw std::runtime_error("the window is there, but no Unix process is the Windows program");
-        }
     }
 
     // The status of the program's Unix process: what Windows tells the
@@ -73,14 +70,11 @@ public:
         if (!process().waitForExit(timeout)) {
             return std::nullopt;
         }
-        return harness::waitForOrphan(*program_, timeout);
+        return harness::waitForOrphan(program_, timeout);
     }
 
     // The Windows program's own process, not the launcher's.
-    std::optional<harness::Usage> usage() override
-    {
-        return harness::processUsage(*program_);
-    }
+    std::optional<harness::Usage> usage() override { return harness::processUsage(program_); }
 
     // The demo's window as Windows reports it.
     std::optional<harness::WindowsWindow> reported()
@@ -89,7 +83,17 @@ public:
     }
 
 private:
-    std::optional<pid_t> program_;
+    // The Unix process of the program the launcher started, once its window is there.
+    static pid_t programProcess(const harness::Process& launcher)
+    {
+        const auto pid = harness::windowsProcess(launcher, windowsProgram().program);
+        if (!pid) {
+            throw std::runtime_error("the window is there, but no Unix process is the Windows program");
+        }
+        return *pid;
+    }
+
+    pid_t program_;
 };
 
 } // namespace
