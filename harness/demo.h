@@ -58,7 +58,18 @@ public:
     XServer& server() { return desktop_->server(); }
     XClient& client() { return *client_; }
     Process& process() { return *process_; }
+    // The program's use of processor and memory so far; nothing once it has
+    // ended. Where the program is not the process started (a Windows program,
+    // which its launcher starts under Wine), the program's own process.
+    virtual std::optional<Usage> usage() { return process_->usage(); }
     Window window() const { return window_; }
+    // Waits until the program has ended, and says how; nothing at the
+    // timeout. Where the program is not the process started, the status of
+    // the program's own process.
+    virtual std::optional<ExitStatus> waitForProgramExit(Clock::duration timeout = defaultTimeout)
+    {
+        return process_->waitForExit(timeout);
+    }
 
     // Types the key into the window, as the desktop's keyboard does.
     void press(const Key& key);

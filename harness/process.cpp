@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <poll.h>
@@ -19,6 +20,11 @@ std::string ExitStatus::describe() const
 {
     return exited ? "exit status " + std::to_string(code)
                   : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
+}
+
+ExitStatus exitStatus(int waitStatus)
+{
+    return WIFEXITED(waitStatus) ? ExitStatus{true, WEXITSTATUS(waitStatus)} : ExitStatus{false, WTERMSIG(waitStatus)};
 }
 
 namespace {
@@ -122,7 +128,7 @@ bool Process::running()
     if (waitpid(pid_, &wstatus, WNOHANG) != pid_) {
         return true;
     }
-    status_ = WIFEXITED(wstatus) ? ExitStatus{true, WEXITSTATUS(wstatus)} : ExitStatus{false, WTERMSIG(wstatus)};
+    status_ = exitStatus(wstatus);
     return false;
 }
 
@@ -153,22 +159,63 @@ void Process::stop()
     }
 }
 
-std::optional<Usage> Process::usage() const
+namespace {
+
+// The fields of /proc/PID/stat after the command name (which is in
+// parentheses and may hold spaces), from the state on; empty once the
+// process has gone.
+std::vector<std::string> statFields(pid_t pid)
 {
-    const std::string proc = "/proc/" + std::to_string(pid_);
-    std::ifstream stat(proc + "/stat");
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which is in parentheses and may hold spaces.
     const auto end = text.rfind(')');
     if (end == std::string::npos) {
-        return std::nullopt;
+        return {};
     }
     std::istringstream fields(text.substr(end + 2));
-    std::string field;
     std::vector<std::string> values;
-    while (fields >> field) {
+    for (std::string field; fields >> field;) {
         values.push_back(field);
     }
+    return values;
+}
+
+} // namespace
+
+std::vector<pid_t> processGroup(pid_t group)
+{
+    std::vector<pid_t> members;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = std::stoi(name);
+        // The process group is field 5 of the whole line, counted from 1.
+        constexpr std::size_t pgrp = 5 - 3;
+        const auto values = statFields(pid);
+        if (values.size() > pgrp && values[0] != "Z" && std::stol(values[pgrp]) == group) {
+            members.push_back(pid);
+        }
+    }
+    return members;
+}
+
+std::vector<std::string> commandLine(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');) {
+        arguments.push_back(argument);
+    }
+    return arguments;
+}
+
+std::optional<Usage> processUsage(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto values = statFields(pid);
     // utime and stime are fields 14 and 15 of the whole line, counted from 1.
     constexpr std::size_t utime = 14 - 3;
     if (values.size() <= utime + 1 || values[0] == "Z") {
@@ -186,6 +233,8 @@ std::optional<Usage> Process::usage() const
         words >> name >> kib;
         if (name == "VmRSS:") {
             usage.residentKiB = kib;
+        } else if (name == "RssAnon:") {
+            usage.anonymousKiB = kib;
         } else if (name == "VmHWM:") {
             usage.peakResidentKiB = kib;
         }

@@ -18,12 +18,25 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// How a process ended, from the status that wait gives.
+ExitStatus exitStatus(int waitStatus);
+
 // What a running process has used, from /proc.
 struct Usage {
     double cpuSeconds = 0; // user and system time of all its threads
     long residentKiB = 0;
+    long anonymousKiB = 0; // of that, memory that no file or shared segment backs: what the heaps hold
     long peakResidentKiB = 0;
 };
+
+// What the process with this id has used so far; nothing once it has ended.
+std::optional<Usage> processUsage(pid_t pid);
+
+// The processes in the process group with this id, as /proc lists them now.
+std::vector<pid_t> processGroup(pid_t group);
+
+// The process's command line, its arguments split; empty once it has ended.
+std::vector<std::string> commandLine(pid_t pid);
 
 class Process {
 public:
@@ -51,7 +64,7 @@ public:
     void stop();
 
     // Its use of processor and memory so far; nothing once it has ended.
-    std::optional<Usage> usage() const;
+    std::optional<Usage> usage() const { return processUsage(pid_); }
 
     // What the child has written to its standard error so far.
     std::string standardError() const;

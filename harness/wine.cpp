@@ -1,6 +1,8 @@
 #include "wine.h"
 
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -150,6 +152,52 @@ std::filesystem::path WindowsProgram::launcher() const
 std::vector<std::string> WindowsProgram::launcherCommand() const
 {
     return {"/usr/bin/env", "wine", launcher().string(), "run"};
+}
+
+std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesystem::path& program)
+{
+    // Windows' file names are the same in any case.
+    const auto lower = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    const std::string wanted = lower(program.filename().string());
+    for (const pid_t pid : processGroup(launcher.pid())) {
+        const auto arguments = commandLine(pid);
+        if (pid == launcher.pid() || arguments.empty()) {
+            continue;
+        }
+        const std::string& name = arguments.front();
+        const auto slash = name.find_last_of("\\/");
+        if (lower(slash == std::string::npos ? name : name.substr(slash + 1)) == wanted) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+void adoptOrphans()
+{
+    if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+        throw std::runtime_error(std::string("cannot adopt orphans: ") + std::strerror(errno));
+    }
+}
+
+std::optional<ExitStatus> waitForOrphan(pid_t pid, Clock::duration timeout)
+{
+    std::optional<ExitStatus> status;
+    waitUntil(
+        [&] {
+            int wstatus = 0;
+            if (waitpid(pid, &wstatus, WNOHANG) != pid) {
+                return false;
+            }
+            status = exitStatus(wstatus);
+            return true;
+        },
+        timeout);
+    return status;
 }
 
 std::string windowsPath(const std::filesystem::path& path)

@@ -2,6 +2,7 @@
 // that runs a program there as Windows would.
 #pragma once
 
+#include "process.h"
 #include "xclient.h"
 #include "xserver.h"
 
@@ -41,6 +42,25 @@ struct WindowsProgram {
     // The launcher's command, to go before the program's Windows path and its arguments.
     std::vector<std::string> launcherCommand() const;
 };
+
+// The Unix process that is the Windows program which the launcher, running as
+// this Process, started, while it runs. The launcher's own process is another:
+// Wine starts each Windows program in a Unix process of its own, in the
+// launcher's process group (Process gives it one of its own) but handed to
+// init, and names it by the Windows path that the launcher was given.
+std::optional<pid_t> windowsProcess(const Process& launcher, const std::filesystem::path& program);
+
+// Has the orphans of this process's descendants handed to it, not to init,
+// from now on: among them the Unix processes of the Windows programs that
+// launchers started from here start, whose own exit statuses then come here.
+// What Windows tells the launcher of a program that Wine did not end itself
+// (whose Unix process ended on its own, as Xlib ends it when the X server
+// goes) is exit code 0; its Unix exit status says what happened.
+void adoptOrphans();
+
+// The exit status of an adopted orphan once it has ended, or nothing at the
+// timeout.
+std::optional<ExitStatus> waitForOrphan(pid_t pid, Clock::duration timeout = defaultTimeout);
 
 // The path as Windows programs under Wine name it (Z: is the Unix root).
 std::string windowsPath(const std::filesystem::path& path);

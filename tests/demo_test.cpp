@@ -39,8 +39,10 @@ std::filesystem::path prefixFolder()
 }
 
 // The prefix comes first, so that it is there before the demo starts and
-// stays until the demo has ended.
+// stays until the demo has ended; and the Windows program's Unix process,
+// which Wine hands away from its launcher, is this process's to wait for.
 struct PrefixOfItsOwn {
+    PrefixOfItsOwn() { harness::adoptOrphans(); }
     harness::WinePrefix prefix{prefixFolder()};
 };
 
@@ -56,14 +58,42 @@ class WindowsDemo : private PrefixOfItsOwn, public harness::Demo {
 public:
     explicit WindowsDemo(const harness::DemoOptions& options)
         : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix))
+        , program_(programProcess(process()))
     {
     }
+
+    // The status of the program's Unix process: what Windows tells the
+    // launcher of a program that Wine did not end (Xlib's handler ends the
+    // process itself when the X server goes) is exit code 0.
+    std::optional<harness::ExitStatus> waitForProgramExit(harness::Clock::duration timeout) override
+    {
+        if (!process().waitForExit(timeout)) {
+            return std::nullopt;
+        }
+        return harness::waitForOrphan(program_, timeout);
+    }
+
+    // The Windows program's own process, not the launcher's.
+    std::optional<harness::Usage> usage() override { return harness::processUsage(program_); }
 
     // The demo's window as Windows reports it.
     std::optional<harness::WindowsWindow> reported()
     {
         return harness::windowsWindow(windowsProgram(), prefix, server(), harness::demoTitle);
     }
+
+private:
+    // The Unix process of the program the launcher started, once its window is there.
+    static pid_t programProcess(const harness::Process& launcher)
+    {
+        const auto pid = harness::windowsProcess(launcher, windowsProgram().program);
+        if (!pid) {
+            throw std::runtime_error("the window is there, but no Unix process is the Windows program");
+        }
+        return *pid;
+    }
+
+    pid_t program_;
 };
 
 } // namespace

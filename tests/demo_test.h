@@ -31,16 +31,17 @@ struct ProgramPlatform {
     // window's outer rectangle, its frame included, and so freeglut puts the
     // frame's outer corner there, with the client area inside the frame.
     bool outerCornerAtPosition;
+    // Where a window manager puts the window that another client (a user's
+    // move) asks to be at a place: the X11 toolkit leaves its window the
+    // default gravity, and the window manager puts its frame's corner there;
+    // Wine gives every window static gravity (WM_NORMAL_HINTS), so the client
+    // area's corner goes there and the frame lies around it.
+    bool staticGravity;
     // What the toolkit says before it ends with status 1 when no X server is
     // there: on X11 that it cannot open the display; on Windows a display
     // always exists, and it is the window that cannot be made (Wine has no
     // X server to make it on).
     bool noDisplayFailsTheWindow;
-    // How the program ends when its X server goes away: on X11 Xlib exits
-    // with 1 (or SIGPIPE ends it). Under Wine its X driver ends the Windows
-    // process from outside, and Windows reports exit code 0 for a process
-    // that did not give one of its own to the program that started it.
-    bool lostServerEndsWithZero;
     // The longest command line the platform passes on, in characters:
     // Windows' holds at most 32,767; Linux passes up to ARG_MAX (2 MiB and
     // more), with 128 KiB an argument.

@@ -294,6 +294,12 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
         return hasNormalGeometry(demo);
     }
+    // A window of static gravity (the platform's row) has its client area
+    // where the frame's corner would be.
+    std::vector<Corner> corners = wanted.corners;
+    if (programPlatform().staticGravity) {
+        std::ranges::replace(corners, Corner::visibleFrame, Corner::client);
+    }
     auto& client = demo.client();
     auto placed = [&] {
         const auto area = demo.clientGeometry();
@@ -304,7 +310,7 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         }
         const Seen seen{*area, *frame, *visible};
         return sizeHolds(wanted.size, seen, where) &&
-            std::ranges::any_of(wanted.corners, [&](Corner corner) { return cornerHolds(corner, seen, where); });
+            std::ranges::any_of(corners, [&](Corner corner) { return cornerHolds(corner, seen, where); });
     };
     if (harness::waitUntil(placed)) {
         return testing::AssertionSuccess();
@@ -316,9 +322,9 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     if (where.frame) {
         failure << ", in the frame it had before full screen (" << where.frame->describe() << " around it)";
     }
-    for (std::size_t i = 0; i < wanted.corners.size(); ++i) {
-        failure << (i == 0 ? " with " : " or ") << cornerName(wanted.corners[i]);
-        if (wanted.corners[i] != Corner::tile && wanted.corners[i] != Corner::itsOwn) {
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        failure << (i == 0 ? " with " : " or ") << cornerName(corners[i]);
+        if (corners[i] != Corner::tile && corners[i] != Corner::itsOwn) {
             failure << " at (" << where.x << "," << where.y << ")";
         }
     }

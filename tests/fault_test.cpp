@@ -20,7 +20,7 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     const auto demo = startDemo();
     ASSERT_TRUE(showsScene(*demo, true));
     GetParam().cause(*demo);
-    const auto status = demo->process().waitForExit();
+    const auto status = demo->waitForProgramExit();
     if (!status) {
         FAIL() << "the program is still running";
     }
@@ -30,11 +30,7 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
     // of ending a client whose server has gone. Nothing else is right.
     const bool exitedWithError = status->exited && status->code == 1;
     const bool brokenPipe = !status->exited && status->code == SIGPIPE;
-    // The Windows row: Wine's X driver ends the program from outside, and
-    // Windows gives the program that started it exit code 0 for a process
-    // that ended without an exit code of its own.
-    const bool endedFromOutside = programPlatform().lostServerEndsWithZero && status->exited && status->code == 0;
-    EXPECT_TRUE(exitedWithError || brokenPipe || endedFromOutside) << "ended with " << status->describe();
+    EXPECT_TRUE(exitedWithError || brokenPipe) << "ended with " << status->describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,10 @@ namespace {
 
 constexpr int cycles = 40;
 constexpr long repeatsPerHold = 200;
-// The resident size swings by megabytes from one cycle to the next, as frame
+// The memory judged is the program's anonymous resident memory, what its
+// heaps hold: the mappings of files and shared segments come and go by
+// megabytes under Wine, which maps and unmaps its DLLs and images, and hide a
+// small leak. It still swings by megabytes from one cycle to the next, as frame
 // buffers of each size come and go, and its floor still rises in the first
 // cycles, as the allocator's and the driver's pools settle. So the floor is
 // the lowest size over a window of cycles, and a leak is a floor that rises
@@ -113,11 +116,11 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
         }
         fullScreenAndBack();
         resizes();
-        const auto usage = demo_->process().usage();
+        const auto usage = demo_->usage();
         if (!usage) {
             FAIL() << "the program ended during the soak";
         }
-        samples.push_back({usage->residentKiB, demo_->framesReported()});
+        samples.push_back({usage->anonymousKiB, demo_->framesReported()});
     }
     if (HasFatalFailure()) {
         return;
