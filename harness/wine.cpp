@@ -43,11 +43,9 @@ std::string wineVersion()
         version.pop_back();
     }
     // A folder's name: "wine-8.0 (Debian 8.0~repack-4)" becomes "wine-8.0-Debian-8.0-repack-4".
-    for (char& c : version) {
-        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.') {
-            c = '-';
-        }
-    }
+    std::replace_if(
+        version.begin(), version.end(),
+        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.'; }, '-');
     version.erase(std::unique(version.begin(), version.end(), [](char a, char b) { return a == '-' && b == '-'; }),
                   version.end());
     while (!version.empty() && version.back() == '-') {

@@ -4,6 +4,7 @@
 #include "demo_test.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace {
@@ -25,11 +26,8 @@ TEST(Keys, UnusedKeysChangeNothing)
 {
     const auto demo = startDemo();
     std::vector<harness::TypedKey> unused;
-    for (const auto& key : demo->client().keyboardMap()) {
-        if (!usedKeys.contains(key.typed)) {
-            unused.push_back(key);
-        }
-    }
+    std::ranges::copy_if(demo->client().keyboardMap(), std::back_inserter(unused),
+                         [](const auto& key) { return !usedKeys.contains(key.typed); });
     for (const auto symbol : mustBeMapped) {
         EXPECT_TRUE(std::ranges::any_of(unused, [&](const auto& key) { return key.typed == symbol; }))
             << "the keyboard map types no " << harness::Key{symbol}.describe();
