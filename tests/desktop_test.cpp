@@ -24,6 +24,7 @@ enum class Size : std::uint8_t {
     tile, // the tile: the frame the window manager gives, less its border and title bar
     frame, // the visible frame is the size asked for, so the client area is less by the frame
     screen, // the screen's: the window stays as large as in full screen
+    askedOrFrame, // the client area or the visible frame as asked, by a race (mutter 48)
 };
 
 // Which corner of the window lies where the program (or the user's move) asked.
@@ -66,11 +67,15 @@ struct Desktop {
 constexpr auto asked = [] { return Placement{}; };
 const Policy standard{asked(), asked(), asked(), asked()};
 const Placement metacityBack{Size::asked, {Corner::visibleFrame, Corner::client}};
+const Placement mutter48Back{Size::askedOrFrame, {Corner::visibleFrame}};
 
 const std::vector<Desktop> desktops{
     {"openbox", standard},
     {"xfwm4", standard},
-    {"mutter", standard},
+    // mutter 48 (Debian 13) gives the window back from full screen in two
+    // steps, as under Wayland (below); on X11 the toolkit's resize lands before
+    // or after the second, so either the client area or the frame is 500x500.
+    {"mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}},
     // kwin draws no decorations without its plugin: the frame is the client area.
     {"kwin_x11", standard},
     {"marco", standard},
@@ -113,11 +118,9 @@ const std::vector<Desktop> desktops{
     // the frame's size, and when the title bar comes back the client area is
     // short by it. A window of Xlib's alone that sends the same requests
     // (depth-demo-fullscreen-toggle) comes back the same; without the resize
-    // it comes back 500x500.
-    {"mutter",
-     standard,
-     {{"trixie", {asked(), asked(), {Size::frame, {Corner::visibleFrame}}, {Size::frame, {Corner::visibleFrame}}}}},
-     true},
+    // it comes back 500x500. Where the resize comes after the frame is back,
+    // the client area is 500x500 after all (seen on X11), so both are accepted.
+    {"mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
     // Without its decoration plugin KWin draws no frame: the frame is the client area.
     {"kwin_wayland", standard, {}, true},
     // sway tiles as i3 does, and draws its title bar itself, outside X. F1
@@ -243,6 +246,8 @@ bool sizeHolds(Size size, const Seen& seen, const Where& where)
         return seen.visible.width == where.width && seen.visible.height == where.height;
     case Size::screen:
         return seen.client.width == screenWidth && seen.client.height == screenHeight;
+    case Size::askedOrFrame:
+        return sizeHolds(Size::asked, seen, where) || sizeHolds(Size::frame, seen, where);
     }
     return false;
 }
@@ -280,6 +285,8 @@ std::string sizeWanted(Size size, const Where& where)
         return "the visible frame " + std::to_string(where.width) + "x" + std::to_string(where.height);
     case Size::screen:
         return "the client area the screen's size";
+    case Size::askedOrFrame:
+        return sizeWanted(Size::asked, where) + " or " + sizeWanted(Size::frame, where);
     }
     return "?";
 }
