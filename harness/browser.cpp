@@ -70,11 +70,16 @@ struct Browser::Channel {
     std::vector<Json> events; // received while waiting for something else
     long lastId = 0;
 
+    Channel() = default;
     ~Channel()
     {
         close(commands);
         close(answers);
     }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    Channel(Channel&&) = delete;
+    Channel& operator=(Channel&&) = delete;
 
     // The next message from the browser, or nothing at the deadline.
     std::optional<Json> receive(Clock::time_point deadline)

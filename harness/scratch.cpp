@@ -110,10 +110,10 @@ std::vector<std::string> Home::environment() const
             "XDG_RUNTIME_DIR=" + runtime().string()};
 }
 
-void Home::hand(const std::filesystem::path& path) const
+void Home::hand(const std::filesystem::path& file) const
 {
-    if (!(user_ == User::current()) && chown(path.c_str(), user_.uid, user_.gid) != 0) {
-        throw std::runtime_error("cannot hand " + path.string() + " to user " + std::to_string(user_.uid) + ": " +
+    if (!(user_ == User::current()) && chown(file.c_str(), user_.uid, user_.gid) != 0) {
+        throw std::runtime_error("cannot hand " + file.string() + " to user " + std::to_string(user_.uid) + ": " +
                                  std::strerror(errno));
     }
 }

@@ -51,7 +51,7 @@ public:
     // HOME, the XDG folders and XDG_RUNTIME_DIR, for the programs' environment.
     std::vector<std::string> environment() const;
     // Hands a file or folder made in it to its user.
-    void hand(const std::filesystem::path& path) const;
+    void hand(const std::filesystem::path& file) const;
 
 private:
     ScratchFolder folder_;
