@@ -96,25 +96,14 @@ std::string authorityFile(const std::filesystem::path& runtime)
     return {};
 }
 
-// The compositor's Wayland socket in its runtime folder.
-std::optional<std::filesystem::path> waylandSocket(const std::filesystem::path& runtime)
+// The socket in the compositor's runtime folder whose name begins with this:
+// "wayland-" for its Wayland display, "sway-ipc." for sway's commands.
+std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runtime, const std::string& prefix)
 {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
         const std::string name = entry.path().filename();
-        if (name.rfind("wayland-", 0) == 0 && entry.is_socket(ignored)) {
-            return entry.path();
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::filesystem::path> swaySocket(const std::filesystem::path& runtime)
-{
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
-        const std::string name = entry.path().filename();
-        if (name.rfind("sway-ipc.", 0) == 0 && entry.is_socket(ignored)) {
+        if (name.rfind(prefix, 0) == 0 && entry.is_socket(ignored)) {
             return entry.path();
         }
     }
@@ -287,7 +276,7 @@ void Compositor::openKeyboard()
     } else if (name_ == "kwin_wayland" || name_ == "sway") {
         std::filesystem::path socket;
         if (!waitUntil([&] {
-                socket = waylandSocket(home_.runtime()).value_or(std::filesystem::path());
+                socket = socketIn(home_.runtime(), "wayland-").value_or(std::filesystem::path());
                 return !socket.empty();
             })) {
             throw std::runtime_error(name_ + " made no Wayland socket:\n" + standardError());
@@ -334,7 +323,7 @@ Compositor::Close Compositor::howToClose() const
 
 void Compositor::killWithSwaymsg(const std::string& title)
 {
-    const auto socket = swaySocket(home_.runtime());
+    const auto socket = socketIn(home_.runtime(), "sway-ipc.");
     if (!socket) {
         throw std::runtime_error("sway has no IPC socket in " + home_.runtime().string());
     }
