@@ -12,11 +12,16 @@
 //
 //   windows-launcher frame TITLE
 //     Prints, as Windows reports them, the outer rectangle of the top-level
-//     window with this title and its client area, in screen coordinates, on
-//     standard error (which the harness keeps, where it drops the output):
-//     "OUTER_X OUTER_Y OUTER_WIDTH OUTER_HEIGHT CLIENT_X CLIENT_Y CLIENT_WIDTH CLIENT_HEIGHT".
+//     window with this title and its client area, in screen coordinates, and
+//     the smallest and largest client areas that a user can size it to with
+//     its frame as it is (Windows keeps a window's outer rectangle within its
+//     minimum and maximum tracking sizes), on standard error (which the
+//     harness keeps, where it drops the output): "OUTER_X OUTER_Y OUTER_WIDTH
+//     OUTER_HEIGHT CLIENT_X CLIENT_Y CLIENT_WIDTH CLIENT_HEIGHT SMALLEST_WIDTH
+//     SMALLEST_HEIGHT LARGEST_WIDTH LARGEST_HEIGHT".
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -86,8 +91,16 @@ int frame(const char* title)
         std::fprintf(stderr, "windows-launcher: no window with that title\n");
         return 1;
     }
-    std::fprintf(stderr, "%ld %ld %ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, outer.right - outer.left,
-                 outer.bottom - outer.top, corner.x, corner.y, client.right, client.bottom);
+    const long width = outer.right - outer.left;
+    const long height = outer.bottom - outer.top;
+    // The frame's share of the outer rectangle.
+    const long frameWidth = width - client.right;
+    const long frameHeight = height - client.bottom;
+    std::fprintf(stderr, "%ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld %ld\n", outer.left, outer.top, width, height,
+                 corner.x, corner.y, client.right, client.bottom,
+                 std::max(1L, GetSystemMetrics(SM_CXMINTRACK) - frameWidth),
+                 std::max(1L, GetSystemMetrics(SM_CYMINTRACK) - frameHeight),
+                 GetSystemMetrics(SM_CXMAXTRACK) - frameWidth, GetSystemMetrics(SM_CYMAXTRACK) - frameHeight);
     // Into a file, the C library keeps it for the end, which Wine's exit does not always reach.
     std::fflush(stderr);
     return 0;

@@ -219,9 +219,9 @@ std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const 
     WindowsWindow window;
     for (std::string line; std::getline(numbers, line);) {
         std::istringstream fields(line);
-        auto& [outer, client] = window;
+        auto& [outer, client, smallestWidth, smallestHeight, largestWidth, largestHeight] = window;
         if (fields >> outer.x >> outer.y >> outer.width >> outer.height >> client.x >> client.y >> client.width >>
-            client.height) {
+            client.height >> smallestWidth >> smallestHeight >> largestWidth >> largestHeight) {
             return window;
         }
     }

@@ -70,6 +70,11 @@ std::string windowsPath(const std::filesystem::path& path);
 struct WindowsWindow {
     Geometry outer;
     Geometry client;
+    // The smallest and largest client areas that a user can size it to.
+    int smallestWidth = 1;
+    int smallestHeight = 1;
+    int largestWidth = 0;
+    int largestHeight = 0;
 };
 std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const WinePrefix& prefix,
                                            const XServer& server, const std::string& title);

@@ -8,8 +8,8 @@
 
 namespace {
 
-const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024};
-const ProgramPlatform windows{"windows", true, true, true, 32767};
+const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024, ""};
+const ProgramPlatform windows{"windows", true, true, true, 32767, "openbox"};
 
 // The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
 const char* windowsProgramPath()
@@ -224,11 +224,70 @@ testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y)
                                        << "," << y << ")";
 }
 
-testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
+namespace {
+
+struct Extent {
+    int width;
+    int height;
+    bool of(const harness::Geometry& geometry) const { return geometry.width == width && geometry.height == height; }
+};
+
+// Waits until the client area has this size, and on Windows until Windows
+// reports it too: until Wine has taken a size in, the next one asked of the
+// window can be lost. On X the window may keep another size (xSize) where
+// Windows holds it at its smallest (below).
+testing::AssertionResult hasSize(harness::Demo& demo, Extent size, Extent xSize)
 {
-    if (demo.waitForSize(width, height)) {
+    std::optional<harness::Geometry> geometry;
+    std::optional<harness::WindowsWindow> reported;
+    const bool taken = harness::waitUntil([&] {
+        geometry = demo.clientGeometry();
+        if (!geometry || !(size.of(*geometry) || xSize.of(*geometry))) {
+            return false;
+        }
+        if (&programPlatform() != &windows) {
+            return true;
+        }
+        reported = dynamic_cast<WindowsDemo&>(demo).reported();
+        return reported && size.of(reported->client);
+    });
+    if (taken) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected " << width
-                                       << "x" << height;
+    auto failure = testing::AssertionFailure() << "client area is " << describe(geometry);
+    if (reported) {
+        failure << ", Windows reports it at " << reported->client.describe();
+    }
+    failure << ", expected " << size.width << "x" << size.height;
+    if (!(xSize.width == size.width && xSize.height == size.height)) {
+        failure << " (on X, " << xSize.width << "x" << xSize.height << " too)";
+    }
+    return failure;
+}
+
+} // namespace
+
+testing::AssertionResult resizedTo(harness::Demo& demo, int width, int height)
+{
+    if (&programPlatform() != &windows) {
+        demo.client().resize(demo.window(), width, height);
+        return hasSize(demo, width, height);
+    }
+    // Where the size asked is smaller or larger than a user could size the
+    // window to, Windows holds the window at the smallest or largest, as when
+    // a user drags its frame; Wine 10 gives the X window that size too, where
+    // Wine 8 leaves it the size that the window manager gave.
+    const auto before = dynamic_cast<WindowsDemo&>(demo).reported();
+    if (!before) {
+        return testing::AssertionFailure() << "Windows reports no window to resize";
+    }
+    demo.client().resize(demo.window(), width, height);
+    const Extent taken{std::clamp(width, before->smallestWidth, before->largestWidth),
+                       std::clamp(height, before->smallestHeight, before->largestHeight)};
+    return hasSize(demo, taken, {width, height});
+}
+
+testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
+{
+    return hasSize(demo, {width, height}, {width, height});
 }

@@ -46,6 +46,13 @@ struct ProgramPlatform {
     // Windows' holds at most 32,767; Linux passes up to ARG_MAX (2 MiB and
     // more), with 128 KiB an argument.
     std::size_t commandLineLimit;
+    // The window manager that the cases which resize the window from outside
+    // (as a user does) run under: none on X11, where any client's resize
+    // reaches the window. A Windows window is resized through its frame, and
+    // Wine's X11 driver (from Wine 10) takes a size change that it did not
+    // ask for only from a window manager, once one has taken the window in
+    // (WM_STATE); before, the window stays at its first size inside.
+    const char* resizingWindowManager;
 };
 const ProgramPlatform& programPlatform();
 
@@ -87,3 +94,9 @@ testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometr
 testing::AssertionResult hasNormalGeometry(harness::Demo& demo);
 testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y);
 testing::AssertionResult hasSize(harness::Demo& demo, int width, int height);
+
+// Resizes the window from another client, as a user does, and waits for the
+// size it gets: the one asked for, but on Windows within what a user can
+// size it to (Windows keeps a window's outer rectangle within its minimum
+// and maximum tracking sizes: a title bar's buttons fit, and the screen).
+testing::AssertionResult resizedTo(harness::Demo& demo, int width, int height);

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Docs, PicturesMatchWhatTheProgramDraws)
 {
-    const auto demo = startDemo();
+    // The last picture is of a window resized from outside.
+    const auto demo = startDemo({.windowManager = programPlatform().resizingWindowManager});
     for (const auto& picture : harness::takePictures(*demo, true)) {
         SCOPED_TRACE(picture.file);
         const auto committed = harness::expectedAsIs(harness::readPng(DOCS_DIR "/" + picture.file));

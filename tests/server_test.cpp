@@ -48,8 +48,7 @@ TEST_P(Platforms, DrawTheSceneAtEverySize)
     ASSERT_TRUE(showsSceneOn(*demo, platform, false));
     demo->press(keys::d);
     ASSERT_TRUE(showsSceneOn(*demo, platform, true));
-    demo->client().resize(demo->window(), 800, 400);
-    ASSERT_TRUE(hasSize(*demo, 800, 400));
+    ASSERT_TRUE(resizedTo(*demo, 800, 400));
     EXPECT_TRUE(showsSceneOn(*demo, platform, true));
 }
 

@@ -45,7 +45,8 @@ protected:
         // A fixed threshold has the allocator hand freed frame buffers back to
         // the system, so that the resident size shows what the demo holds.
         // The toolkit's frame counter reports every tenth of a second.
-        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"}});
+        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"},
+                           .windowManager = programPlatform().resizingWindowManager});
         ASSERT_TRUE(showsScene(*demo_, true));
         auto& client = demo_->client();
         client.watchKeyPresses(demo_->window());
@@ -71,8 +72,7 @@ protected:
     {
         for (const auto& [width, height] :
              {std::pair{1, 1}, {harness::screenWidth, harness::screenHeight}, {500, 500}}) {
-            demo_->client().resize(demo_->window(), width, height);
-            ASSERT_TRUE(hasSize(*demo_, width, height));
+            ASSERT_TRUE(resizedTo(*demo_, width, height));
         }
     }
 

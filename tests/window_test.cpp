@@ -38,10 +38,9 @@ class Resized : public testing::TestWithParam<Size> {};
 TEST_P(Resized, PictureFillsTheWindow)
 {
     const auto [width, height] = GetParam();
-    const auto demo = startDemo();
+    const auto demo = startDemo({.windowManager = programPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
-    demo->client().resize(demo->window(), width, height);
-    ASSERT_TRUE(hasSize(*demo, width, height));
+    ASSERT_TRUE(resizedTo(*demo, width, height));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 
@@ -52,15 +51,14 @@ INSTANTIATE_TEST_SUITE_P(Window, Resized, testing::Values(Size{800, 400}, Size{3
 
 TEST(Window, SurvivesAOnePixelWindow)
 {
-    const auto demo = startDemo({.environment = {"GLUT_FPS=20"}});
+    const auto demo =
+        startDemo({.environment = {"GLUT_FPS=20"}, .windowManager = programPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
-    demo->client().resize(demo->window(), 1, 1);
-    ASSERT_TRUE(hasSize(*demo, 1, 1));
+    ASSERT_TRUE(resizedTo(*demo, 1, 1));
     // Frames drawn at that size, not just before it.
     ASSERT_TRUE(demo->waitForFrameReports(2)) << demo->process().standardError();
     ASSERT_TRUE(demo->process().running());
-    demo->client().resize(demo->window(), 500, 500);
-    ASSERT_TRUE(hasSize(*demo, 500, 500));
+    ASSERT_TRUE(resizedTo(*demo, 500, 500));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 
