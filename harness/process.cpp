@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -166,8 +165,12 @@ namespace {
 // process has gone.
 std::vector<std::string> statFields(pid_t pid)
 {
+    // One line. Read so that a process that goes between the open and the
+    // read (which then fails with ESRCH) leaves the stream failed, where
+    // reading through its buffer directly would throw.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    std::getline(stat, text);
     const auto end = text.rfind(')');
     if (end == std::string::npos) {
         return {};

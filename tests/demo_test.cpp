@@ -277,7 +277,11 @@ testing::AssertionResult resizedTo(harness::Demo& demo, int width, int height)
     // window to, Windows holds the window at the smallest or largest, as when
     // a user drags its frame; Wine 10 gives the X window that size too, where
     // Wine 8 leaves it the size that the window manager gave.
-    const auto before = dynamic_cast<WindowsDemo&>(demo).reported();
+    std::optional<harness::WindowsWindow> before;
+    harness::waitUntil([&] {
+        before = dynamic_cast<WindowsDemo&>(demo).reported();
+        return before.has_value();
+    });
     if (!before) {
         return testing::AssertionFailure() << "Windows reports no window to resize";
     }
