@@ -230,6 +230,7 @@ struct Extent {
     int width;
     int height;
     bool of(const harness::Geometry& geometry) const { return geometry.width == width && geometry.height == height; }
+    bool operator==(const Extent&) const = default;
 };
 
 // Waits until the client area has this size, and on Windows until Windows
@@ -259,7 +260,7 @@ testing::AssertionResult hasSize(harness::Demo& demo, Extent size, Extent xSize)
         failure << ", Windows reports it at " << reported->client.describe();
     }
     failure << ", expected " << size.width << "x" << size.height;
-    if (!(xSize.width == size.width && xSize.height == size.height)) {
+    if (xSize != size) {
         failure << " (on X, " << xSize.width << "x" << xSize.height << " too)";
     }
     return failure;
