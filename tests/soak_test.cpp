@@ -48,6 +48,10 @@ protected:
         demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"},
                            .windowManager = programPlatform().resizingWindowManager});
         ASSERT_TRUE(showsScene(*demo_, true));
+        // Placed, as the platform places it: under Wine 10 with a window
+        // manager, an F1 while the window is still being placed can leave it
+        // without its frame but not full screen.
+        ASSERT_TRUE(hasNormalGeometry(*demo_));
         auto& client = demo_->client();
         client.watchKeyPresses(demo_->window());
         // A quick repeat, so that holding D makes many events in little time.
