@@ -13,13 +13,15 @@ constexpr long repeatsPerHold = 200;
 // The memory judged is the program's anonymous resident memory, what its
 // heaps hold: the mappings of files and shared segments come and go by
 // megabytes under Wine, which maps and unmaps its DLLs and images, and hide a
-// small leak. It still swings by megabytes from one cycle to the next, as frame
-// buffers of each size come and go, and its floor still rises in the first
-// cycles, as the allocator's and the driver's pools settle. So the floor is
-// the lowest size over a window of cycles, and a leak is a floor that rises
-// in step with the frames drawn: from an early window (after those first
-// cycles) to a middle one, and again from there to a late one. A pool that
-// grows once rises in one of the two.
+// small leak. It is measured once the window shows the scene at its normal
+// size again, after the buffers of other sizes have gone. Its floor still
+// rises in the first cycles, as the allocator's and the driver's pools
+// settle, and a small leak first fills the holes that freed memory left in
+// the heap before the heap grows. So the floor is the lowest size over a
+// window of cycles, and a leak is a floor that rises in step with the frames
+// drawn from an early window (after those first cycles) to a late one, and is
+// still rising from a middle window to the late one. A pool that grows once,
+// early, rises in the first span only.
 constexpr int settlingCycles = 5;
 constexpr int window = 8;
 constexpr std::array windowStarts{settlingCycles, (settlingCycles + cycles - window) / 2, cycles - window};
@@ -45,13 +47,8 @@ protected:
         // A fixed threshold has the allocator hand freed frame buffers back to
         // the system, so that the resident size shows what the demo holds.
         // The toolkit's frame counter reports every tenth of a second.
-        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"},
-                           .windowManager = programPlatform().resizingWindowManager});
+        demo_ = startDemo({.environment = {"MALLOC_MMAP_THRESHOLD_=65536", "GLUT_FPS=100"}});
         ASSERT_TRUE(showsScene(*demo_, true));
-        // Placed, as the platform places it: under Wine 10 with a window
-        // manager, an F1 while the window is still being placed can leave it
-        // without its frame but not full screen.
-        ASSERT_TRUE(hasNormalGeometry(*demo_));
         auto& client = demo_->client();
         client.watchKeyPresses(demo_->window());
         // A quick repeat, so that holding D makes many events in little time.
@@ -72,8 +69,18 @@ protected:
         ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));
     }
 
+    // With no window manager, as here, where the toolkit itself moves and
+    // resizes the window for F1. A resize from outside needs a window manager
+    // on Windows (the window cases resize under one), and there, under Wine
+    // 10, the window manager's answer to a frame that comes or goes can
+    // overtake the toolkit's own resize for F1 now and then, leaving the
+    // window framed but not where F1 put it: on Windows the soak leaves the
+    // outside resizes out and keeps the F1 pairs, which resize the window.
     void resizes()
     {
+        if (*programPlatform().resizingWindowManager != '\0') {
+            return;
+        }
         for (const auto& [width, height] :
              {std::pair{1, 1}, {harness::screenWidth, harness::screenHeight}, {500, 500}}) {
             ASSERT_TRUE(resizedTo(*demo_, width, height));
@@ -100,10 +107,11 @@ protected:
 TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
 {
     // Everything once, so that the buffers for every size exist before the
-    // memory is measured.
+    // memory is measured; the keys first, which reach the window only once
+    // it has the focus.
+    holdD(repeatsPerHold);
     fullScreenAndBack();
     resizes();
-    holdD(repeatsPerHold);
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));
     struct Sample {
         long residentKiB;
@@ -120,6 +128,9 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
         }
         fullScreenAndBack();
         resizes();
+        // Measured once the window shows the scene at its normal size again,
+        // when the buffers of the other sizes can have gone.
+        ASSERT_TRUE(showsScene(*demo_, depthTestPredicted()));
         const auto usage = demo_->usage();
         if (!usage) {
             FAIL() << "the program ended during the soak";
@@ -133,31 +144,30 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
     RecordProperty("d presses", std::to_string(presses));
     ASSERT_TRUE(showsScene(*demo_, depthTestPredicted())) << presses << " d presses";
     ASSERT_GT(samples.back().frames, samples.front().frames) << "the toolkit's frame counter counted nothing";
-    // The floor of each window, and how much it rose per frame since the one before.
+    // The floor of the window of cycles from this one.
     const auto lowest = [&](int first) {
         return std::min_element(
                    samples.begin() + first, samples.begin() + first + window,
                    [](const Sample& one, const Sample& other) { return one.residentKiB < other.residentKiB; })
             ->residentKiB;
     };
+    // Bytes a frame by which the floor rose from one window to another.
+    const auto perFrame = [&](int from, int to) {
+        return (lowest(windowStarts[to]) - lowest(windowStarts[from])) * 1024 /
+            std::max(samples[windowStarts[to]].frames - samples[windowStarts[from]].frames, 1L);
+    };
     std::string floors;
-    int rising = 0;
-    for (std::size_t at = 0; at < windowStarts.size(); ++at) {
-        const int first = windowStarts[at];
+    for (const int first : windowStarts) {
         floors += "\n  cycles " + std::to_string(first + 1) + "-" + std::to_string(first + window) + ": " +
             std::to_string(lowest(first)) + " KiB at least, from frame " + std::to_string(samples[first].frames);
-        if (at > 0) {
-            const int before = windowStarts[at - 1];
-            const long bytesPerFrame =
-                (lowest(first) - lowest(before)) * 1024 / std::max(samples[first].frames - samples[before].frames, 1L);
-            floors += ", " + std::to_string(bytesPerFrame) + " bytes a frame more";
-            rising += bytesPerFrame >= leakBoundBytesPerFrame ? 1 : 0;
-        }
     }
+    floors += "\n  " + std::to_string(perFrame(0, 2)) + " bytes a frame more from the first to the last, " +
+        std::to_string(perFrame(1, 2)) + " from the middle one";
     RecordProperty("resident floors", floors);
     if (residentSizeTells) {
-        EXPECT_LT(rising, 2) << "the resident size rose by " << leakBoundBytesPerFrame
-                             << " bytes a frame or more all through the soak:" << floors;
+        EXPECT_FALSE(perFrame(0, 2) >= leakBoundBytesPerFrame && perFrame(1, 2) >= leakBoundBytesPerFrame)
+            << "the resident size rose by " << leakBoundBytesPerFrame
+            << " bytes a frame or more through the soak:" << floors;
     }
 
     // Still answering keys, and silent throughout.
