@@ -3,15 +3,16 @@
 #include "xclient.h"
 #include "xserver.h"
 
+#include <X11/keysym.h>
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,23 +20,11 @@ namespace harness {
 
 namespace {
 
-const std::string screenSize = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
-
 // The variables of the test's own session that would send a compositor or
 // its clients to another display or bus.
 const std::vector<std::string> sessionVariables{
     "DISPLAY", "XAUTHORITY",      "WAYLAND_DISPLAY",     "WAYLAND_SOCKET",  "SWAYSOCK", "DBUS_SESSION_BUS_ADDRESS",
     "I3SOCK",  "QT_QPA_PLATFORM", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE"};
-
-// sway's whole configuration: Xwayland at once rather than at the first X
-// client, the one output at the screen's size, and the test's user let into
-// Xwayland, which lets in only its own user otherwise.
-std::string swayConfiguration()
-{
-    return "xwayland force\n"
-           "output * mode --custom " +
-        screenSize + "\n";
-}
 
 // Runs argv as the user, through setpriv, if that is not this process's own.
 std::vector<std::string> runAs(const User& user, std::vector<std::string> argv)
@@ -81,23 +70,29 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
     return std::nullopt;
 }
 
-// The file with the cookie that the compositor gives its Xwayland, in its
-// runtime folder (mutter's .mutter-Xwaylandauth.*, KWin's xauth_*), if any.
-std::string authorityFile(const std::filesystem::path& runtime)
+// The one file that the pattern (with a '*' in its last part) matches, if any.
+std::optional<std::filesystem::path> matching(const std::filesystem::path& pattern)
 {
+    const std::string name = pattern.filename();
+    const auto star = name.find('*');
+    std::optional<std::filesystem::path> found;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(runtime, ignored)) {
-        const std::string name = entry.path().filename();
-        if (entry.is_regular_file(ignored) &&
-            (name.find("Xwaylandauth") != std::string::npos || name.rfind("xauth_", 0) == 0)) {
-            return entry.path();
+    for (const auto& entry : std::filesystem::directory_iterator(pattern.parent_path(), ignored)) {
+        const std::string candidate = entry.path().filename();
+        const std::string before = name.substr(0, star);
+        const std::string after = name.substr(star + 1);
+        if (candidate.size() >= before.size() + after.size() && candidate.compare(0, before.size(), before) == 0 &&
+            candidate.compare(candidate.size() - after.size(), after.size(), after) == 0) {
+            if (found) {
+                return std::nullopt;
+            }
+            found = entry.path();
         }
     }
-    return {};
+    return found;
 }
 
-// The socket in the compositor's runtime folder whose name begins with this:
-// "wayland-" for its Wayland display, "sway-ipc." for sway's commands.
+// The socket in the compositor's runtime folder whose name begins with this.
 std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runtime, const std::string& prefix)
 {
     std::error_code ignored;
@@ -110,108 +105,126 @@ std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runti
     return std::nullopt;
 }
 
+void replaceAll(std::string& text, const std::string& name, const std::string& value)
+{
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+        text.replace(at, name.size(), value);
+    }
+}
+
+// Whether the text holds one of the messages.
+bool mentions(const std::string& text, const std::vector<std::string>& messages)
+{
+    return std::any_of(messages.begin(), messages.end(),
+                       [&](const std::string& message) { return text.find(message) != std::string::npos; });
+}
+
 } // namespace
 
-Compositor::Compositor(const std::string& name)
-    : name_(name)
-    // sway refuses to run as root.
-    , user_(name == "sway" && getuid() == 0 ? User::unprivileged() : User::current())
-    , home_(name, user_)
+Compositor::Compositor(const CompositorRow& row)
+    : row_(row)
+    , user_(row.refusesRoot && getuid() == 0 ? User::unprivileged() : User::current())
+    , home_(row.name, user_)
 {
-    if (name != "mutter" && name != "kwin_wayland" && name != "sway" && name != "weston") {
-        throw std::runtime_error("no compositor named " + name);
-    }
     // X servers make the folder of their sockets themselves; mutter 48 expects it.
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
     }
     std::vector<std::string> environment = home_.environment();
-    if (name == "mutter" || name == "kwin_wayland") {
+    if (row.sessionBus) {
         startSessionBus(environment);
     }
     const auto argv = command(environment);
-    // Its display number can be taken by another X server between its check
-    // and its bind, and mutter then ends; it tries again with a new one.
-    // wlroots (sway) looks at the first 33 display numbers only, which the X
-    // servers of other tests on a busy machine may all hold for a while; it
-    // tries again until one is free.
+    // Where another X server took the display it picked, it tries again.
     const auto deadline = Clock::now() + startTimeout;
-    for (int attempt = 1;; ++attempt) {
+    for (;;) {
+        process_.reset();
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
-        if (findXwayland()) {
-            break;
-        }
-        const std::string error = process_->standardError();
-        const bool clashed = error.find("Address already in use") != std::string::npos && attempt < 3;
-        const bool allTaken = error.find("No display available") != std::string::npos && Clock::now() < deadline;
-        if (!clashed && !allTaken) {
+        if (findXwayland() || !mentions(process_->standardError(), row.displayTaken) || Clock::now() >= deadline) {
             break;
         }
     }
     if (display_.empty()) {
-        throw std::runtime_error(name + " listens on no X display for Xwayland:\n" + standardError());
+        throw std::runtime_error(row.name + " listens on no X display for Xwayland:\n" + describe());
     }
     if (!(user_ == User::current())) {
         letThisUserIn();
     }
     waitForWindowManager();
-    openKeyboard();
+    if (row.keyboard != nullptr) {
+        keyboard_ = row.keyboard(*this);
+    }
 }
 
-// A session bus of its own, for mutter's remote desktop interface and KWin's services.
+Compositor::~Compositor()
+{
+    // The watching connection goes before the Xwayland it is connected to.
+    watcher_.reset();
+    keyboard_.reset();
+    process_->stop();
+    if (bus_) {
+        bus_->stop();
+    }
+}
+
+std::string Compositor::expand(const std::string& text) const
+{
+    std::string result = text;
+    replaceAll(result, "{width}", std::to_string(screenWidth));
+    replaceAll(result, "{height}", std::to_string(screenHeight));
+    replaceAll(result, "{home}", home_.path().string());
+    replaceAll(result, "{runtime}", home_.runtime().string());
+    return result;
+}
+
+std::vector<std::string> Compositor::expand(const std::vector<std::string>& argv) const
+{
+    std::vector<std::string> result;
+    for (const auto& argument : argv) {
+        std::string expanded = expand(argument);
+        if (expanded.find('*') != std::string::npos) {
+            const auto file = matching(expanded);
+            if (!file) {
+                throw std::runtime_error("not one file matches " + expanded + "\n" + describe());
+            }
+            expanded = file->string();
+        }
+        result.push_back(expanded);
+    }
+    return result;
+}
+
 void Compositor::startSessionBus(std::vector<std::string>& environment)
 {
-    // A session bus of its own, for mutter's remote desktop interface and KWin's services.
-    std::array<int, 2> fds{};
-    if (pipe(fds.data()) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                              "--print-address=" + std::to_string(fds[1])},
-                                     environment, sessionVariables);
-    close(fds[1]);
-    const auto address = readLine(fds[0], *bus_, defaultTimeout);
-    close(fds[0]);
-    if (!address) {
+    auto bus =
+        startReporting({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(reportFd)},
+                       environment, sessionVariables);
+    bus_ = std::move(bus.process);
+    if (!bus.line) {
         throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
     }
-    busAddress_ = *address;
+    busAddress_ = *bus.line;
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
 }
 
 std::vector<std::string> Compositor::command(std::vector<std::string>& environment) const
 {
-    std::vector<std::string> argv;
-    if (name_ == "mutter") {
-        argv = {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", screenSize};
-    } else if (name_ == "kwin_wayland") {
-        // A copy of the program without its file capability (cap_sys_resource),
-        // which a container may not grant: exec of the original fails there.
-        const auto copy = home_.path() / "kwin_wayland";
-        std::filesystem::copy_file("/usr/bin/kwin_wayland", copy);
-        argv = {copy.string(),
-                "--virtual",
-                "--xwayland",
-                "--width",
-                std::to_string(screenWidth),
-                "--height",
-                std::to_string(screenHeight)};
-        environment.emplace_back("KWIN_WAYLAND_NO_PERMISSION_CHECKS=1");
-    } else if (name_ == "sway") {
-        const auto config = home_.path() / "sway.conf";
-        writeFile(config, swayConfiguration());
-        argv = runAs(user_, {"/usr/bin/sway", "--config", config.string()});
-        environment.insert(environment.end(),
-                           {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"});
-    } else {
-        argv = {"/usr/bin/weston",
-                "--backend=headless-backend.so",
-                "--xwayland",
-                "--width=" + std::to_string(screenWidth),
-                "--height=" + std::to_string(screenHeight),
-                "--idle-time=0"};
+    std::vector<std::pair<std::string, std::string>> files;
+    files.reserve(row_.files.size());
+    for (const auto& [name, text] : row_.files) {
+        files.emplace_back(name, expand(text));
     }
-    return argv;
+    home_.write(files);
+    std::transform(row_.environment.begin(), row_.environment.end(), std::back_inserter(environment),
+                   [&](const std::string& variable) { return expand(variable); });
+    auto argv = expand(row_.command);
+    if (row_.withoutFileCapabilities) {
+        const auto copy = home_.path() / std::filesystem::path(argv.front()).filename();
+        std::filesystem::copy_file(argv.front(), copy);
+        home_.hand(copy);
+        argv.front() = copy.string();
+    }
+    return runAs(user_, argv);
 }
 
 bool Compositor::findXwayland()
@@ -221,8 +234,7 @@ bool Compositor::findXwayland()
             display_ = *display;
             return true;
         }
-        // sway goes on without Xwayland when it cannot start one.
-        return !process_->running() || process_->standardError().find("Failed to start Xwayland") != std::string::npos;
+        return !process_->running() || mentions(process_->standardError(), row_.noXwayland);
     });
     return listening && !display_.empty();
 }
@@ -241,7 +253,7 @@ void Compositor::letThisUserIn()
         return status && status->exited && status->code == 0;
     });
     if (!allowedIn) {
-        throw std::runtime_error("xhost could not let this user into " + name_ + "'s Xwayland:\n" + standardError());
+        throw std::runtime_error("xhost could not let this user into " + row_.name + "'s Xwayland:\n" + describe());
     }
 }
 
@@ -251,7 +263,9 @@ void Compositor::waitForWindowManager()
     waitUntil([&] {
         try {
             // (Written by the compositor about when it starts listening.)
-            authority_ = authorityFile(home_.runtime());
+            if (!row_.authority.empty()) {
+                authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
+            }
             client = std::make_unique<XClient>(display_, authority_);
         } catch (const std::runtime_error&) {
             return !process_->running();
@@ -259,39 +273,26 @@ void Compositor::waitForWindowManager()
         return true;
     });
     if (!client) {
-        throw std::runtime_error("cannot connect to " + name_ + "'s Xwayland at " + display_ + ":\n" + standardError());
+        throw std::runtime_error("cannot connect to " + row_.name + "'s Xwayland at " + display_ + ":\n" + describe());
     }
     if (!waitUntil([&] { return client->fullScreenSupported(); })) {
-        throw std::runtime_error(name_ + " did not advertise full-screen support on Xwayland:\n" + standardError());
+        throw std::runtime_error(row_.name + " did not advertise full-screen support on Xwayland:\n" + describe());
     }
     if (!client->takesNewWindows(defaultTimeout)) {
-        throw std::runtime_error(name_ + " does not take X windows in:\n" + standardError());
+        throw std::runtime_error(row_.name + " does not take X windows in:\n" + describe());
     }
 }
 
-void Compositor::openKeyboard()
+std::filesystem::path Compositor::waylandSocket() const
 {
-    if (name_ == "mutter") {
-        keyboard_ = remoteDesktopKeyboard(busAddress_, defaultTimeout);
-    } else if (name_ == "kwin_wayland" || name_ == "sway") {
-        std::filesystem::path socket;
-        if (!waitUntil([&] {
-                socket = socketIn(home_.runtime(), "wayland-").value_or(std::filesystem::path());
-                return !socket.empty();
-            })) {
-            throw std::runtime_error(name_ + " made no Wayland socket:\n" + standardError());
-        }
-        keyboard_ = name_ == "sway" ? virtualKeyboard(socket) : fakeInputKeyboard(socket);
+    std::filesystem::path socket;
+    if (!waitUntil([&] {
+            socket = socketIn(home_.runtime(), "wayland-").value_or(std::filesystem::path());
+            return !socket.empty();
+        })) {
+        throw std::runtime_error(row_.name + " made no Wayland socket:\n" + describe());
     }
-}
-
-Compositor::~Compositor()
-{
-    keyboard_.reset();
-    process_->stop();
-    if (bus_) {
-        bus_->stop();
-    }
+    return socket;
 }
 
 std::vector<std::string> Compositor::clientEnvironment() const
@@ -303,42 +304,121 @@ std::vector<std::string> Compositor::clientEnvironment() const
     return environment;
 }
 
-std::string Compositor::whyNoKeyboard() const
+XServer& Compositor::server()
 {
-    if (keyboard_) {
-        return {};
-    }
-    return name_ +
-        " offers no interface through which a program types as a keyboard would (no virtual keyboard, "
-        "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
+    throw std::runtime_error("the demo runs on " + row_.name + "'s Xwayland, not on an X server of its own");
 }
 
-Compositor::Close Compositor::howToClose() const
+std::string Compositor::whyNoKeys() const
 {
-    if (name_ == "sway") {
-        return Close::swaymsg;
-    }
-    return keyboard_ ? Close::closeKey : Close::deleteWindow;
+    return keyboard_ ? std::string() : row_.name + " " + row_.whyNoKeys;
 }
 
-void Compositor::killWithSwaymsg(const std::string& title)
+void Compositor::press(XClient& /*client*/, Window window, const Key& key)
 {
-    const auto socket = socketIn(home_.runtime(), "sway-ipc.");
-    if (!socket) {
-        throw std::runtime_error("sway has no IPC socket in " + home_.runtime().string());
+    if (!keyboard_) {
+        throw std::runtime_error("cannot type " + key.describe() + ": " + whyNoKeys());
     }
-    Process swaymsg({"/usr/bin/swaymsg", "--socket", socket->string(), "[title=\"^" + title + "$\"] kill"}, {},
-                    sessionVariables);
-    const auto status = swaymsg.waitForExit();
+    openKeyboard(window);
+    std::vector<KeySym> held;
+    if (key.shift) {
+        held.push_back(XK_Shift_L);
+    }
+    type(held, key.symbol, true);
+}
+
+void Compositor::close(XClient& client, Window window)
+{
+    switch (row_.close) {
+    case Close::keys:
+        if (!keyboard_) {
+            throw std::runtime_error("cannot close the window with its keys: " + whyNoKeys());
+        }
+        // The compositor keeps its own key combination to itself: the window
+        // never sees it, and the window's end is what to wait for.
+        openKeyboard(window);
+        type({row_.closeKeys.begin(), row_.closeKeys.end() - 1}, row_.closeKeys.back(), false);
+        break;
+    case Close::command:
+        runCloseCommand(client.title(window));
+        break;
+    case Close::deleteWindow:
+        client.requestClose(window);
+        break;
+    }
+}
+
+void Compositor::runCloseCommand(const std::string& title) const
+{
+    auto argv = expand(row_.closeCommand);
+    for (auto& argument : argv) {
+        replaceAll(argument, "{title}", title);
+    }
+    Process closing(argv, {}, sessionVariables);
+    const auto status = closing.waitForExit();
     if (!status || !status->exited || status->code != 0) {
-        throw std::runtime_error("swaymsg kill failed:\n" + swaymsg.standardError());
+        throw std::runtime_error(row_.name + "'s close command failed:\n" + closing.standardError());
     }
 }
 
-std::string Compositor::standardError() const
+void Compositor::openKeyboard(Window window)
 {
-    std::string text = name_ + (process_ && process_->running() ? " runs" : " has ended") + "; its standard error:\n" +
-        (process_ ? process_->standardError() : std::string());
+    if (keyboardOpen_) {
+        return;
+    }
+    watcher_ = std::make_unique<XClient>(display_, authority_);
+    watcher_->watchKeyPresses(window);
+    // The first key after a new keyboard appears can be lost on its way (both
+    // mutter and sway lose it): a key that the demo does not use goes first,
+    // as often as it takes to reach the window.
+    const Key harmless{XK_Shift_L};
+    keyboardOpen_ = waitUntil([&] {
+        const long before = watcher_->keyPressesSeen(harmless);
+        type({}, harmless.symbol, false);
+        return waitUntil([&] { return watcher_->keyPressesSeen(harmless) > before; }, 1s);
+    });
+    if (!keyboardOpen_) {
+        throw std::runtime_error("no key typed through " + keyboard_->describe() + " reaches the window\n" +
+                                 describe());
+    }
+}
+
+// Types the key with the others held, in turn; waits, if asked, until the
+// window has had the key press.
+void Compositor::type(const std::vector<KeySym>& held, KeySym symbol, bool waitForIt)
+{
+    // Xwayland's key codes are those of the Linux input layer plus 8.
+    auto code = [&](KeySym wanted) {
+        const unsigned found = watcher_->keyCode(wanted);
+        if (found < 8) {
+            throw std::runtime_error("Xwayland's keyboard has no key for " + Key{wanted}.describe());
+        }
+        return found - 8;
+    };
+    const Key key{symbol, !held.empty()};
+    const long before = waitForIt ? watcher_->keyPressesSeen(key) : 0;
+    try {
+        for (const KeySym modifier : held) {
+            keyboard_->key(code(modifier), true);
+        }
+        keyboard_->key(code(symbol), true);
+        keyboard_->key(code(symbol), false);
+        for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+            keyboard_->key(code(*modifier), false);
+        }
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error(std::string(error.what()) + "\n" + describe());
+    }
+    if (waitForIt && !waitUntil([&] { return watcher_->keyPressesSeen(key) > before; })) {
+        throw std::runtime_error(key.describe() + ", typed through " + keyboard_->describe() +
+                                 ", did not reach the window\n" + describe());
+    }
+}
+
+std::string Compositor::describe() const
+{
+    std::string text = row_.name + (process_ && process_->running() ? " runs" : " has ended") +
+        "; its standard error:\n" + (process_ ? process_->standardError() : std::string());
     if (bus_) {
         text += "\nits session bus's:\n" + bus_->standardError();
     }

@@ -1,11 +1,11 @@
 // What the demo runs on: an X server, with or without a window manager, or a
 // Wayland compositor with its Xwayland; and how a user's keys and a user's
 // close reach a window there. A test asks the desktop to press a key or to
-// close the window and never knows which way it goes.
+// close the window and never knows which way it goes. The two kinds are two
+// implementations: on an X server (desktop.cpp) and under a compositor
+// (compositor.cpp).
 #pragma once
 
-#include "compositor.h"
-#include "windowmanager.h"
 #include "xclient.h"
 #include "xserver.h"
 
@@ -23,45 +23,36 @@ struct DesktopOptions {
 
 class Desktop {
 public:
-    // Starts it, and waits until it takes X clients (and windows, with a
-    // window manager or a compositor).
-    explicit Desktop(const DesktopOptions& options);
-    ~Desktop();
+    Desktop() = default;
+    virtual ~Desktop() = default;
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    const std::string& display() const;
-    const std::string& authority() const; // the X display's cookie file, if it asks for one
+    virtual const std::string& display() const = 0;
+    virtual const std::string& authority() const = 0; // the X display's cookie file, if it asks for one
     // DISPLAY and what else an X client needs in its environment to reach it.
-    std::vector<std::string> clientEnvironment() const;
+    virtual std::vector<std::string> clientEnvironment() const = 0;
 
     // The X server, where there is no compositor; throws under one.
-    XServer& server();
+    virtual XServer& server() = 0;
     // Whether keys can reach a window there, and why not where they cannot.
-    bool typesKeys() const;
-    std::string whyNoKeys() const;
+    virtual bool typesKeys() const = 0;
+    virtual std::string whyNoKeys() const = 0;
 
     // Gives the window the input focus, where that is a client's to give,
-    // and types the key into it as the keyboard would. Under a compositor,
-    // returns once the window has had the key press.
-    void press(XClient& client, Window window, const Key& key);
+    // and types the key into it as the keyboard would.
+    virtual void press(XClient& client, Window window, const Key& key) = 0;
     // Closes the window as its user would: the window manager's or the
     // compositor's own close, or where there is none, the message that a
     // window manager sends.
-    void close(XClient& client, Window window);
+    virtual void close(XClient& client, Window window) = 0;
 
     // What its programs have written, for a message about a failure.
-    std::string describe() const;
-
-private:
-    void typeThroughCompositor(const std::vector<KeySym>& held, KeySym symbol, bool waitForIt);
-    void openKeyboard(Window window);
-
-    std::unique_ptr<XServer> server_;
-    std::unique_ptr<WindowManager> windowManager_;
-    std::unique_ptr<Compositor> compositor_;
-    std::unique_ptr<XClient> watcher_; // sees the keys that reach the window, under a compositor
-    bool keyboardOpen_ = false;
+    virtual std::string describe() const = 0;
 };
+
+// Starts it, and waits until it takes X clients (and windows, with a window
+// manager or a compositor).
+std::unique_ptr<Desktop> startDesktop(const DesktopOptions& options);
 
 } // namespace harness

@@ -4,7 +4,6 @@
 
 #include "deadline.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -24,17 +23,22 @@ public:
     virtual std::string describe() const = 0;
 };
 
+class Compositor;
+
+// Each opens a keyboard into the compositor, through one interface: a
+// compositor's row names the one it offers.
+
 // mutter's remote desktop interface (org.gnome.Mutter.RemoteDesktop) on the
-// session bus at this address, in one session kept open; waits until mutter
+// compositor's session bus, in one session kept open; waits until mutter
 // offers it.
-std::unique_ptr<Keyboard> remoteDesktopKeyboard(const std::string& busAddress, Clock::duration timeout);
+std::unique_ptr<Keyboard> remoteDesktopKeyboard(const Compositor& compositor);
 
 // KWin's fake input protocol (org_kde_kwin_fake_input), which it offers to
 // every client when it runs with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1.
-std::unique_ptr<Keyboard> fakeInputKeyboard(const std::filesystem::path& socket);
+std::unique_ptr<Keyboard> fakeInputKeyboard(const Compositor& compositor);
 
 // wlroots' virtual keyboard protocol (zwp_virtual_keyboard_v1), with the
 // default keymap, set once.
-std::unique_ptr<Keyboard> virtualKeyboard(const std::filesystem::path& socket);
+std::unique_ptr<Keyboard> virtualKeyboard(const Compositor& compositor);
 
 } // namespace harness

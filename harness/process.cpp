@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,9 @@ std::string Process::standardError() const
     return text.str();
 }
 
+namespace {
+
+// The line that the process writes to the pipe whose reading end is fd.
 std::optional<std::string> readLine(int fd, Process& writer, Clock::duration timeout)
 {
     std::string line;
@@ -275,6 +279,29 @@ std::optional<std::string> readLine(int fd, Process& writer, Clock::duration tim
         line += c;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+Reported startReporting(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                        const std::vector<std::string>& unset, Clock::duration timeout)
+{
+    std::array<int, 2> fds{};
+    if (pipe2(fds.data(), O_CLOEXEC) != 0) {
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    }
+    Reported started;
+    try {
+        started.process = std::make_unique<Process>(argv, env, unset, std::vector<int>{fds[1]});
+    } catch (...) {
+        close(fds[0]);
+        close(fds[1]);
+        throw;
+    }
+    close(fds[1]);
+    started.line = readLine(fds[0], *started.process, timeout);
+    close(fds[0]);
+    return started;
 }
 
 } // namespace harness

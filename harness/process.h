@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,9 +76,20 @@ private:
     std::string stderrPath_;
 };
 
-// Reads a line that the process writes to the pipe whose reading end is fd,
-// without its newline; nothing if the process ends or the timeout runs out
-// first.
-std::optional<std::string> readLine(int fd, Process& writer, Clock::duration timeout);
+// A child that reports on a pipe once it is ready: an X server its display
+// number (-displayfd), dbus-daemon its bus's address (--print-address). The
+// pipe's writing end is the child's file descriptor reportFd, which its
+// command line names; no other child inherits it.
+constexpr int reportFd = 3;
+
+struct Reported {
+    std::unique_ptr<Process> process;
+    // The first line it wrote, without its newline; nothing if it ended or
+    // the timeout ran out first.
+    std::optional<std::string> line;
+};
+
+Reported startReporting(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                        const std::vector<std::string>& unset = {}, Clock::duration timeout = defaultTimeout);
 
 } // namespace harness

@@ -1,3 +1,4 @@
+#include "compositor.h"
 #include "keyboard.h"
 
 #include <stdexcept>
@@ -93,9 +94,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Keyboard> remoteDesktopKeyboard(const std::string& busAddress, Clock::duration timeout)
+std::unique_ptr<Keyboard> remoteDesktopKeyboard(const Compositor& compositor)
 {
-    return std::make_unique<RemoteDesktopKeyboard>(busAddress, timeout);
+    return std::make_unique<RemoteDesktopKeyboard>(compositor.busAddress(), defaultTimeout);
 }
 
 } // namespace harness
@@ -104,7 +105,7 @@ std::unique_ptr<Keyboard> remoteDesktopKeyboard(const std::string& busAddress, C
 
 namespace harness {
 
-std::unique_ptr<Keyboard> remoteDesktopKeyboard(const std::string& /*busAddress*/, Clock::duration /*timeout*/)
+std::unique_ptr<Keyboard> remoteDesktopKeyboard(const Compositor& /*compositor*/)
 {
     throw std::runtime_error("the harness was built without sd-bus, which types into mutter: "
                              "script/bootstrap desktops installs it, and script/build builds the harness with it");

@@ -118,4 +118,20 @@ void Home::hand(const std::filesystem::path& file) const
     }
 }
 
+void Home::write(const std::vector<std::pair<std::string, std::string>>& files) const
+{
+    for (const auto& [name, text] : files) {
+        const auto file = path() / name;
+        auto folder = path();
+        for (const auto& part : std::filesystem::path(name).parent_path()) {
+            folder /= part;
+            if (std::filesystem::create_directory(folder)) {
+                hand(folder);
+            }
+        }
+        writeFile(file, text);
+        hand(file);
+    }
+}
+
 } // namespace harness

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -52,6 +53,9 @@ public:
     std::vector<std::string> environment() const;
     // Hands a file or folder made in it to its user.
     void hand(const std::filesystem::path& file) const;
+    // Writes files into it, each by its path in it and its text, with the
+    // folders they are in, all handed to its user.
+    void write(const std::vector<std::pair<std::string, std::string>>& files) const;
 
 private:
     ScratchFolder folder_;

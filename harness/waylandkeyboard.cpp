@@ -1,3 +1,4 @@
+#include "compositor.h"
 #include "keyboard.h"
 
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace harness {
 
@@ -150,16 +152,16 @@ private:
 
 } // namespace
 
-std::unique_ptr<Keyboard> fakeInputKeyboard(const std::filesystem::path& socket)
+std::unique_ptr<Keyboard> fakeInputKeyboard(const Compositor& compositor)
 {
-    auto keyboard = std::make_unique<WaylandKeyboard>(socket);
+    auto keyboard = std::make_unique<WaylandKeyboard>(compositor.waylandSocket());
     keyboard->useFakeInput();
     return keyboard;
 }
 
-std::unique_ptr<Keyboard> virtualKeyboard(const std::filesystem::path& socket)
+std::unique_ptr<Keyboard> virtualKeyboard(const Compositor& compositor)
 {
-    auto keyboard = std::make_unique<WaylandKeyboard>(socket);
+    auto keyboard = std::make_unique<WaylandKeyboard>(compositor.waylandSocket());
     keyboard->useVirtualKeyboard();
     return keyboard;
 }
@@ -181,12 +183,12 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<Keyboard> fakeInputKeyboard(const std::filesystem::path& /*socket*/)
+std::unique_ptr<Keyboard> fakeInputKeyboard(const Compositor& /*compositor*/)
 {
     missing();
 }
 
-std::unique_ptr<Keyboard> virtualKeyboard(const std::filesystem::path& /*socket*/)
+std::unique_ptr<Keyboard> virtualKeyboard(const Compositor& /*compositor*/)
 {
     missing();
 }

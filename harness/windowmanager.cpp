@@ -10,19 +10,23 @@ namespace harness {
 
 namespace {
 
+// What a window manager needs to start as a user's session starts it.
 // (cppcheck does not see the members read through the map below.)
-struct WindowManagerCommand {
+struct WindowManagerRow {
     // cppcheck-suppress unusedStructMember
     std::vector<std::string> argv;
     // cppcheck-suppress unusedStructMember
     bool fullScreenState; // whether it supports the standard full-screen state
+    // Written to its home folder before it starts: the path in it, and the text.
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::pair<std::string, std::string>> files{};
 };
 
 // Each as a user's session would start it, less session management and
 // compositing, which the tests do not need.
-const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
+const std::map<std::string, WindowManagerRow>& windowManagerRows()
 {
-    static const std::map<std::string, WindowManagerCommand> commands{
+    static const std::map<std::string, WindowManagerRow> rows{
         {"openbox", {{"/usr/bin/openbox", "--sm-disable"}, true}},
         // xfwm4 reads its settings from xfconfd, over a session bus.
         {"xfwm4",
@@ -34,10 +38,13 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
         {"icewm", {{"/usr/bin/icewm"}, true}},
         {"fluxbox", {{"/usr/bin/fluxbox"}, true}},
         {"awesome", {{"/usr/bin/awesome"}, true}},
-        {"i3", {{"/usr/bin/i3"}, true}},
+        // i3 would otherwise ask, in a window of its own, to write a first
+        // configuration. Without the first line it takes the file for its old
+        // format, converts it with a script of its own and starts a bar.
+        {"i3", {{"/usr/bin/i3"}, true, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}}},
         {"twm", {{"/usr/bin/twm"}, false}},
     };
-    return commands;
+    return rows;
 }
 
 } // namespace
@@ -46,23 +53,18 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     : name_(name)
     , home_(name)
 {
-    const auto command = windowManagerCommands().find(name);
-    if (command == windowManagerCommands().end()) {
+    const auto row = windowManagerRows().find(name);
+    if (row == windowManagerRows().end()) {
         throw std::runtime_error("no window manager named " + name);
     }
-    const auto& home = home_.path();
-    std::filesystem::create_directories(home / ".config/i3");
-    // i3 would otherwise ask, in a window of its own, to write a first
-    // configuration. Without the first line it takes the file for its old
-    // format, converts it with a script of its own and starts a bar.
-    writeFile(home / ".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n");
+    home_.write(row->second.files);
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
-    process_ = std::make_unique<Process>(command->second.argv, environment);
+    process_ = std::make_unique<Process>(row->second.argv, environment);
 
     XClient client(server.display());
     const auto deadline = Clock::now() + startTimeout;
-    if (command->second.fullScreenState &&
+    if (row->second.fullScreenState &&
         !waitUntil([&] { return client.fullScreenSupported(); }, deadline - Clock::now())) {
         throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
     }
@@ -74,6 +76,12 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
 WindowManager::~WindowManager()
 {
     process_->stop();
+}
+
+std::string WindowManager::describe() const
+{
+    return name_ + (process_->running() ? " runs" : " has ended") + "; its standard error:\n" +
+        process_->standardError();
 }
 
 } // namespace harness

@@ -8,9 +8,9 @@
 
 namespace harness {
 
-// A window manager from Debian's packages, by the name of its program
-// (openbox, xfwm4, mutter, kwin_x11, marco, metacity, icewm, fluxbox,
-// awesome, i3, twm), in a fresh home folder of its own. Ready once it
+// A window manager from Debian's packages, by the name of its program (a row
+// of windowmanager.cpp's table), in a fresh home folder of its own with the
+// files that its row gives. Ready once it
 // advertises full-screen support, if it is one that does (the toolkit looks
 // for that only once, when the demo starts), and takes new windows into
 // frames.
@@ -22,7 +22,8 @@ public:
     WindowManager& operator=(const WindowManager&) = delete;
 
     const std::string& name() const { return name_; }
-    Process& process() { return *process_; }
+    // Whether it still runs, and what it wrote to its standard error, for a message.
+    std::string describe() const;
 
 private:
     std::string name_;

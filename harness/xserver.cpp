@@ -1,10 +1,6 @@
 #include "xserver.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace harness {
 
@@ -81,22 +77,15 @@ XServer::XServer(const ServerOptions& options)
         break;
     }
 
-    std::array<int, 2> fds{};
-    if (pipe(fds.data()) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    // The write end stays open across exec so that the server can report on it.
-    argv.insert(argv.end(), {"-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp"});
+    // It reports its display number once it is ready for clients.
+    argv.insert(argv.end(), {"-displayfd", std::to_string(reportFd), "-noreset", "-nolisten", "tcp"});
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
-    server_ = std::make_unique<Process>(argv, env);
-    close(fds[1]);
-    // It writes the display number once it is ready for clients, followed by a newline.
-    const auto number = readLine(fds[0], *server_, defaultTimeout);
-    close(fds[0]);
-    if (!number) {
+    auto started = startReporting(argv, env);
+    server_ = std::move(started.process);
+    if (!started.line) {
         throw std::runtime_error("the X server did not report its display number:\n" + server_->standardError());
     }
-    display_ = ":" + *number;
+    display_ = ":" + *started.line;
 }
 
 XServer::~XServer()

@@ -1,0 +1,89 @@
+// The Wayland compositors that the demo is tested under, each from Debian's
+// packages, as a row: how it starts, what it writes where, how keys reach it
+// and how a user closes a window there (docs/desktops.md).
+#include "compositor.h"
+
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace harness {
+
+namespace {
+
+// Alt+F4, which the compositor keeps to itself: the window never sees it.
+const std::vector<KeySym> altF4{XK_Alt_L, XK_F4};
+
+CompositorRow mutter()
+{
+    CompositorRow row{"mutter",
+                      {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}"}};
+    row.sessionBus = true; // for its remote desktop interface
+    row.authority = "{runtime}/.mutter-Xwaylandauth.*";
+    // Between its check that a display number is free and its bind.
+    row.displayTaken = {"Address already in use"};
+    row.keyboard = remoteDesktopKeyboard;
+    row.close = Close::keys;
+    row.closeKeys = altF4;
+    return row;
+}
+
+CompositorRow kwin()
+{
+    CompositorRow row{
+        "kwin_wayland",
+        {"/usr/bin/kwin_wayland", "--virtual", "--xwayland", "--width", "{width}", "--height", "{height}"}};
+    // With this it offers its fake input interface to every client.
+    row.environment = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
+    row.sessionBus = true; // for its services
+    row.withoutFileCapabilities = true; // cap_sys_resource
+    row.authority = "{runtime}/xauth_*";
+    row.keyboard = fakeInputKeyboard;
+    row.close = Close::keys;
+    row.closeKeys = altF4;
+    return row;
+}
+
+CompositorRow sway()
+{
+    CompositorRow row{"sway", {"/usr/bin/sway", "--config", "{home}/sway.conf"}};
+    row.environment = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    // Its whole configuration: Xwayland at once rather than at the first X
+    // client, and the one output at the screen's size.
+    row.files = {{"sway.conf", "xwayland force\noutput * mode --custom {width}x{height}\n"}};
+    row.refusesRoot = true;
+    row.noXwayland = {"Failed to start Xwayland"};
+    // wlroots looks at the first 33 display numbers only, which the X servers
+    // of other tests on a busy machine may all hold for a while.
+    row.displayTaken = {"No display available"};
+    row.keyboard = virtualKeyboard;
+    // Its kill command, which its own key for closing a window runs.
+    row.close = Close::command;
+    row.closeCommand = {"/usr/bin/swaymsg", "--socket", "{runtime}/sway-ipc.*", "[title=\"^{title}$\"] kill"};
+    return row;
+}
+
+CompositorRow weston()
+{
+    CompositorRow row{"weston",
+                      {"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland", "--width={width}",
+                       "--height={height}", "--idle-time=0"}};
+    row.whyNoKeys = "offers no interface through which a program types as a keyboard would (no virtual keyboard, "
+                    "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
+    return row;
+}
+
+} // namespace
+
+const CompositorRow& compositorRow(const std::string& name)
+{
+    static const std::vector<CompositorRow> all{mutter(), kwin(), sway(), weston()};
+    const auto found = std::find_if(all.begin(), all.end(), [&](const CompositorRow& row) { return row.name == name; });
+    if (found == all.end()) {
+        throw std::runtime_error("no compositor named " + name);
+    }
+    return *found;
+}
+
+} // namespace harness
