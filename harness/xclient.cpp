@@ -1,7 +1,6 @@
 #include "xclient.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <X11/Xauth.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -226,20 +225,8 @@ bool XClient::takesNewWindows(Clock::duration timeout)
 
 bool XClient::takesProbe(Clock::duration timeout, bool framed)
 {
-    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
     auto taken = [&](Window probe) {
-        if (framed) {
-            return parentOf(probe) != root_;
-        }
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long remaining = 0;
-        unsigned char* data = nullptr;
-        const bool read = XGetWindowProperty(display_, probe, wmState, 0, 2, False, wmState, &type, &format, &count,
-                                             &remaining, &data) == Success;
-        XFree(data);
-        return read && type == wmState;
+        return framed ? parentOf(probe) != root_ : property(probe, "WM_STATE", "WM_STATE", 2).has_value();
     };
     // A window mapped while the window manager is still starting can be lost
     // for good (openbox drops it), so each probe gets a while, then a new one.
@@ -262,22 +249,35 @@ bool XClient::takesProbe(Clock::duration timeout, bool framed)
         timeout);
 }
 
-std::optional<Window> XClient::windowProperty(Window window, const char* name)
+std::optional<std::vector<unsigned long>> XClient::property(Window window, const char* name, const char* type,
+                                                            long most)
 {
-    Atom type = 0;
+    const Atom wanted = XInternAtom(display_, type, False);
+    Atom actual = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &remaining, &data) != Success) {
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, most, False, wanted, &actual,
+                           &format, &count, &remaining, &data) != Success) {
         return std::nullopt;
     }
     const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (type != XA_WINDOW || count != 1) {
+    if (actual != wanted || format != 32) {
         return std::nullopt;
     }
-    return *reinterpret_cast<Window*>(data);
+    // Xlib hands 32-bit items over as longs, whatever their size in the protocol.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    return std::vector<unsigned long>(items, items + count);
+}
+
+std::optional<Window> XClient::windowProperty(Window window, const char* name)
+{
+    const auto windows = property(window, name, "WINDOW", 1);
+    if (!windows || windows->size() != 1) {
+        return std::nullopt;
+    }
+    return windows->front();
 }
 
 bool XClient::supports(const char* hint)
@@ -286,25 +286,8 @@ bool XClient::supports(const char* hint)
     if (!check || windowProperty(*check, "_NET_SUPPORTING_WM_CHECK") != check) {
         return false;
     }
-
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, root_, XInternAtom(display_, "_NET_SUPPORTED", False), 0, 4096, False, XA_ATOM,
-                           &type, &format, &count, &remaining, &data) != Success) {
-        return false;
-    }
-    const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    const Atom wanted = XInternAtom(display_, hint, False);
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; type == XA_ATOM && i < count; ++i) {
-        if (atoms[i] == wanted) {
-            return true;
-        }
-    }
-    return false;
+    const auto atoms = property(root_, "_NET_SUPPORTED", "ATOM", 4096);
+    return atoms && std::find(atoms->begin(), atoms->end(), XInternAtom(display_, hint, False)) != atoms->end();
 }
 
 bool XClient::fullScreenSupported()
@@ -331,26 +314,15 @@ std::optional<Geometry> XClient::outerFrameGeometry(Window window)
 std::optional<Geometry> XClient::visibleFrameGeometry(Window window)
 {
     const auto client = clientGeometry(window);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (!client ||
-        XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &remaining, &data) != Success) {
+    // Left, right, top and bottom.
+    const auto extents = property(window, "_NET_FRAME_EXTENTS", "CARDINAL", 4);
+    if (!client || !extents || extents->size() != 4) {
         return outerFrameGeometry(window);
     }
-    const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (type != XA_CARDINAL || count != 4) {
-        return outerFrameGeometry(window);
-    }
-    // Left, right, top and bottom, as longs whatever the format says.
-    const auto* extents = reinterpret_cast<const long*>(data);
-    const auto left = static_cast<int>(extents[0]);
-    const auto right = static_cast<int>(extents[1]);
-    const auto top = static_cast<int>(extents[2]);
-    const auto bottom = static_cast<int>(extents[3]);
+    const auto left = static_cast<int>((*extents)[0]);
+    const auto right = static_cast<int>((*extents)[1]);
+    const auto top = static_cast<int>((*extents)[2]);
+    const auto bottom = static_cast<int>((*extents)[3]);
     return Geometry{client->x - left, client->y - top, client->width + left + right, client->height + top + bottom};
 }
 

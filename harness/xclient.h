@@ -125,6 +125,10 @@ public:
 private:
     std::optional<Window> parentOf(Window window);
     bool isInside(Window window, Window outer);
+    // The window's property of this name and type (such as "CARDINAL"), of
+    // 32-bit items, up to the most asked for; nothing where it has none of
+    // that type.
+    std::optional<std::vector<unsigned long>> property(Window window, const char* name, const char* type, long most);
     std::optional<Window> windowProperty(Window window, const char* name);
     std::optional<Geometry> outerFrameGeometry(Window window);
     bool takesProbe(Clock::duration timeout, bool framed);
