@@ -105,6 +105,14 @@ std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runti
     return std::nullopt;
 }
 
+void empty(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
 void replaceAll(std::string& text, const std::string& name, const std::string& value)
 {
     for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
@@ -138,7 +146,13 @@ Compositor::Compositor(const CompositorRow& row)
     // Where another X server took the display it picked, it tries again.
     const auto deadline = Clock::now() + startTimeout;
     for (;;) {
-        process_.reset();
+        if (process_) {
+            // What the attempt that ended left in its runtime folder (its
+            // sockets, its cookie file) is not the next one's.
+            process_->stop();
+            process_.reset();
+            empty(home_.runtime());
+        }
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
         if (findXwayland() || !mentions(process_->standardError(), row.displayTaken) || Clock::now() >= deadline) {
             break;

@@ -45,18 +45,26 @@ CompositorRow kwin()
     return row;
 }
 
+// What the compositors built on wlroots share: its headless backend, with its
+// software renderer (no GPU here), and its choice of an X display for
+// Xwayland among the first 33 only, which the X servers of other tests on a
+// busy machine may all hold for a while.
+CompositorRow wlroots(const std::string& name, const std::vector<std::string>& command)
+{
+    CompositorRow row{name, command};
+    row.environment = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    row.displayTaken = {"No display available"};
+    return row;
+}
+
 CompositorRow sway()
 {
-    CompositorRow row{"sway", {"/usr/bin/sway", "--config", "{home}/sway.conf"}};
-    row.environment = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    CompositorRow row = wlroots("sway", {"/usr/bin/sway", "--config", "{home}/sway.conf"});
     // Its whole configuration: Xwayland at once rather than at the first X
     // client, and the one output at the screen's size.
     row.files = {{"sway.conf", "xwayland force\noutput * mode --custom {width}x{height}\n"}};
     row.refusesRoot = true;
     row.noXwayland = {"Failed to start Xwayland"};
-    // wlroots looks at the first 33 display numbers only, which the X servers
-    // of other tests on a busy machine may all hold for a while.
-    row.displayTaken = {"No display available"};
     row.keyboard = virtualKeyboard;
     // Its kill command, which its own key for closing a window runs.
     row.close = Close::command;
@@ -74,11 +82,22 @@ CompositorRow weston()
     return row;
 }
 
+// A kiosk: it shows one program, maximised, and ends when that program ends;
+// here the program only waits. Its one output has wlroots' headless size.
+CompositorRow cage()
+{
+    CompositorRow row = wlroots("cage", {"/usr/bin/cage", "--", "/usr/bin/sleep", "infinity"});
+    row.refusesRoot = true;
+    row.whyNoKeys = "offers no interface through which a program types as a keyboard would (no virtual keyboard), "
+                    "and keys sent into Xwayland with XTest reach no window";
+    return row;
+}
+
 } // namespace
 
 const CompositorRow& compositorRow(const std::string& name)
 {
-    static const std::vector<CompositorRow> all{mutter(), kwin(), sway(), weston()};
+    static const std::vector<CompositorRow> all{mutter(), kwin(), sway(), weston(), cage()};
     const auto found = std::find_if(all.begin(), all.end(), [&](const CompositorRow& row) { return row.name == name; });
     if (found == all.end()) {
         throw std::runtime_error("no compositor named " + name);

@@ -175,6 +175,15 @@ bool XClient::viewable(Window window)
     return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
+Geometry XClient::screen()
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display_, root_, &attributes) == 0) {
+        return {};
+    }
+    return {0, 0, attributes.width, attributes.height};
+}
+
 std::optional<Geometry> XClient::clientGeometry(Window window)
 {
     XWindowAttributes attributes;

@@ -64,6 +64,8 @@ public:
     std::string title(Window window);
 
     bool viewable(Window window);
+    // The screen, as the X server reports it: its root window.
+    Geometry screen();
     // The client area: where it is on the screen, and its size.
     std::optional<Geometry> clientGeometry(Window window);
     // The outermost window around it: the window manager's frame, if any.

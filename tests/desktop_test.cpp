@@ -14,8 +14,6 @@
 namespace {
 
 using harness::Geometry;
-using harness::screenHeight;
-using harness::screenWidth;
 
 // The size the client area has.
 enum class Size : std::uint8_t {
@@ -138,6 +136,10 @@ const std::vector<Desktop> desktops{
     // keyboard would, and XTest into its Xwayland reaches no window, so keys
     // (and with them full screen) go untested there.
     {"weston", {{Size::asked, {Corner::itsOwn}}, {Size::asked, {Corner::itsOwn}}, asked(), asked()}, {}, true},
+    // cage, a kiosk, shows every window maximised on its one output, whatever
+    // the program or the user asks. It too has no interface for a program's
+    // keys, so full screen goes untested there.
+    {"cage", {{Size::screen, {Corner::tile}}, {Size::screen, {Corner::tile}}, asked(), asked()}, {}, true},
 };
 
 // A row's name in the tests' names: the compositors' rows apart from the
@@ -189,15 +191,15 @@ const char* cornerName(Corner corner)
 // whole width, as a lone window's tile is, within the screen. A compositor
 // that draws its decorations itself, outside X, has no frame window: there
 // the tile is the screen's.
-bool fillsTile(const Geometry& client, const Geometry& frameWindow)
+bool fillsTile(const Geometry& client, const Geometry& frameWindow, const Geometry& screen)
 {
-    const Geometry frame = frameWindow == client ? Geometry{0, 0, screenWidth, screenHeight} : frameWindow;
+    const Geometry frame = frameWindow == client ? screen : frameWindow;
     const int left = client.x - frame.x;
     const int right = frame.x + frame.width - (client.x + client.width);
     const int top = client.y - frame.y;
     const int bottom = frame.y + frame.height - (client.y + client.height);
-    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 && frame.width == screenWidth &&
-        frame.y >= 0 && frame.y + frame.height <= screenHeight;
+    return left >= 0 && right == left && bottom == left && top >= left && frame.x == 0 && frame.width == screen.width &&
+        frame.y >= 0 && frame.y + frame.height <= screen.height;
 }
 
 struct Where {
@@ -218,6 +220,7 @@ struct Seen {
     Geometry client;
     Geometry frame; // the frame window, inside its border
     Geometry visible; // the visible frame
+    Geometry screen; // as the X server reports it
 };
 
 // The visible frame's left and top edges and its extra width and height
@@ -241,11 +244,11 @@ bool sizeHolds(Size size, const Seen& seen, const Where& where)
     case Size::kept:
         return seen.client.width == where.before.width && seen.client.height == where.before.height;
     case Size::tile:
-        return fillsTile(seen.client, seen.frame);
+        return fillsTile(seen.client, seen.frame, seen.screen);
     case Size::frame:
         return seen.visible.width == where.width && seen.visible.height == where.height;
     case Size::screen:
-        return seen.client.width == screenWidth && seen.client.height == screenHeight;
+        return seen.client.width == seen.screen.width && seen.client.height == seen.screen.height;
     case Size::askedOrFrame:
         return sizeHolds(Size::asked, seen, where) || sizeHolds(Size::frame, seen, where);
     }
@@ -315,7 +318,7 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
         if (!area || !frame || !visible || (where.frame && frameAround(demo) != where.frame)) {
             return false;
         }
-        const Seen seen{*area, *frame, *visible};
+        const Seen seen{*area, *frame, *visible, client.screen()};
         return sizeHolds(wanted.size, seen, where) &&
             std::ranges::any_of(corners, [&](Corner corner) { return cornerHolds(corner, seen, where); });
     };
@@ -373,7 +376,7 @@ TEST_P(Desktops, FullScreenAndBack)
     where.before = demo->clientGeometry().value_or(Geometry{});
     where.frame = frameAround(*demo);
     demo->press(keys::f1);
-    ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
+    ASSERT_TRUE(hasGeometry(*demo, demo->client().screen()));
     EXPECT_TRUE(showsScene(*demo, false));
 
     demo->press(keys::f1);
@@ -437,12 +440,12 @@ TEST(Desktop, WindowManagerLeavesFullScreenItself)
     ASSERT_TRUE(isPlaced(*demo, asked(), moved));
 
     demo->press(keys::f1);
-    ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
+    ASSERT_TRUE(hasGeometry(*demo, demo->client().screen()));
     demo->client().leaveFullScreenState(demo->window());
     ASSERT_TRUE(isPlaced(*demo, asked(), moved));
 
     demo->press(keys::f1);
-    ASSERT_TRUE(hasGeometry(*demo, {0, 0, screenWidth, screenHeight}));
+    ASSERT_TRUE(hasGeometry(*demo, demo->client().screen()));
     EXPECT_TRUE(showsScene(*demo, true));
 
     demo->press(keys::f1);
