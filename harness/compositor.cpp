@@ -113,13 +113,6 @@ void empty(const std::filesystem::path& folder)
     }
 }
 
-void replaceAll(std::string& text, const std::string& name, const std::string& value)
-{
-    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
-        text.replace(at, name.size(), value);
-    }
-}
-
 // Whether the text holds one of the messages.
 bool mentions(const std::string& text, const std::vector<std::string>& messages)
 {
@@ -183,12 +176,11 @@ Compositor::~Compositor()
 
 std::string Compositor::expand(const std::string& text) const
 {
-    std::string result = text;
-    replaceAll(result, "{width}", std::to_string(screenWidth));
-    replaceAll(result, "{height}", std::to_string(screenHeight));
-    replaceAll(result, "{home}", home_.path().string());
-    replaceAll(result, "{runtime}", home_.runtime().string());
-    return result;
+    return substituted(text,
+                       {{"{width}", std::to_string(screenWidth)},
+                        {"{height}", std::to_string(screenHeight)},
+                        {"{home}", home_.path().string()},
+                        {"{runtime}", home_.runtime().string()}});
 }
 
 std::vector<std::string> Compositor::expand(const std::vector<std::string>& argv) const
@@ -366,7 +358,7 @@ void Compositor::runCloseCommand(const std::string& title) const
 {
     auto argv = expand(row_.closeCommand);
     for (auto& argument : argv) {
-        replaceAll(argument, "{title}", title);
+        argument = substituted(argument, {{"{title}", title}});
     }
     Process closing(argv, {}, sessionVariables);
     const auto status = closing.waitForExit();

@@ -22,6 +22,16 @@ std::string ExitStatus::describe() const
                   : "signal " + std::to_string(code) + " (" + strsignal(code) + ")";
 }
 
+std::string substituted(std::string text, const Substitutions& values)
+{
+    for (const auto& [name, value] : values) {
+        for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+            text.replace(at, name.size(), value);
+        }
+    }
+    return text;
+}
+
 ExitStatus exitStatus(int waitStatus)
 {
     return WIFEXITED(waitStatus) ? ExitStatus{true, WEXITSTATUS(waitStatus)} : ExitStatus{false, WTERMSIG(waitStatus)};

@@ -8,9 +8,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
+
+// Names in a command line or a file, such as "{width}", and what each stands for.
+using Substitutions = std::vector<std::pair<std::string, std::string>>;
+
+// The text with every name in it replaced by what it stands for.
+std::string substituted(std::string text, const Substitutions& values);
 
 // How a child process ended.
 struct ExitStatus {

@@ -1,5 +1,7 @@
 #include "xserver.h"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace harness {
@@ -31,50 +33,37 @@ EndSection
 
 } // namespace
 
+namespace servers {
+
+const ServerKind xvfb{{"/usr/bin/Xvfb", "-screen", "0", "{size}x{depth}"}};
+const ServerKind xephyr{{"/usr/bin/Xephyr", "-screen", "{size}x{depth}"}, {}, true};
+// Viewers connect through a socket in a folder of its own, not a network
+// port; TigerVNC 1.15 refuses to start with no way in at all.
+const ServerKind xvnc{{"/usr/bin/Xvnc", "-geometry", "{size}", "-depth", "{depth}", "-SecurityTypes", "None",
+                       "-rfbport", "-1", "-rfbunixpath", "{folder}/vnc"}};
+const ServerKind xorgDummy{{"/usr/lib/xorg/Xorg", "-config", "{folder}/xorg.conf", "-logfile", "{folder}/Xorg.log",
+                            "-depth", "{depth}", "-novtswitch", "-sharevts"},
+                           {{"xorg.conf", xorgDummyConfig}}};
+
+} // namespace servers
+
 XServer::XServer(const ServerOptions& options)
+    : folder_("xserver")
 {
-    const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight);
-    const std::string depth = std::to_string(options.depth);
+    const ServerKind& kind = *options.kind;
+    for (const auto& [name, text] : kind.files) {
+        writeFile(folder_.path() / name, text);
+    }
+    const Substitutions values{{"{size}", std::to_string(screenWidth) + "x" + std::to_string(screenHeight)},
+                               {"{depth}", std::to_string(options.depth)},
+                               {"{folder}", folder_.path().string()}};
     std::vector<std::string> argv;
+    std::transform(kind.command.begin(), kind.command.end(), std::back_inserter(argv),
+                   [&](const std::string& argument) { return substituted(argument, values); });
     std::vector<std::string> env;
-    switch (options.kind) {
-    case ServerKind::xvfb:
-        argv = {"/usr/bin/Xvfb", "-screen", "0", size + "x" + depth};
-        break;
-    case ServerKind::xephyr:
+    if (kind.nested) {
         host_ = std::make_unique<XServer>();
-        argv = {"/usr/bin/Xephyr", "-screen", size + "x" + depth};
         env = {host_->displayVariable()};
-        break;
-    case ServerKind::xvnc:
-        // Viewers connect through a socket in a folder of its own, not a
-        // network port; TigerVNC 1.15 refuses to start with no way in at all.
-        scratch_.emplace("xvnc");
-        argv = {"/usr/bin/Xvnc",
-                "-geometry",
-                size,
-                "-depth",
-                depth,
-                "-SecurityTypes",
-                "None",
-                "-rfbport",
-                "-1",
-                "-rfbunixpath",
-                (scratch_->path() / "vnc").string()};
-        break;
-    case ServerKind::xorgDummy:
-        scratch_.emplace("xorg");
-        writeFile(scratch_->path() / "xorg.conf", xorgDummyConfig);
-        argv = {"/usr/lib/xorg/Xorg",
-                "-config",
-                (scratch_->path() / "xorg.conf").string(),
-                "-logfile",
-                (scratch_->path() / "Xorg.log").string(),
-                "-depth",
-                depth,
-                "-novtswitch",
-                "-sharevts"};
-        break;
     }
 
     // It reports its display number once it is ready for clients.

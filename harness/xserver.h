@@ -4,10 +4,9 @@
 #include "process.h"
 #include "scratch.h"
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harness {
@@ -15,16 +14,26 @@ namespace harness {
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 1024;
 
-// The X servers that people run the demo on, all from Debian's packages.
-enum class ServerKind : std::uint8_t {
-    xvfb, // the virtual frame buffer, as in every test
-    xephyr, // a nested server, in a window of an Xvfb of its own
-    xvnc, // TigerVNC's server, with no network port
-    xorgDummy, // Xorg itself with the dummy video driver (needs root)
+// An X server that people run the demo on, from Debian's packages, as a row:
+// its command, in which {size} stands for the screen's size, {depth} for its
+// bits per pixel and {folder} for a scratch folder of its own; the files it
+// reads from that folder; and whether it shows its screen in a window of
+// another X server.
+struct ServerKind {
+    std::vector<std::string> command;
+    std::vector<std::pair<std::string, std::string>> files{}; // written to its folder first: name, text
+    bool nested = false; // in a window of an Xvfb of its own
 };
 
+namespace servers {
+extern const ServerKind xvfb; // the virtual frame buffer, as in every test
+extern const ServerKind xephyr; // a nested server
+extern const ServerKind xvnc; // TigerVNC's server, with no network port
+extern const ServerKind xorgDummy; // Xorg itself with the dummy video driver (needs root)
+} // namespace servers
+
 struct ServerOptions {
-    ServerKind kind = ServerKind::xvfb;
+    const ServerKind* kind = &servers::xvfb;
     int depth = 24; // bits per pixel of the screen
     std::vector<std::string> arguments{}; // more options, such as -extension GLX
 };
@@ -48,7 +57,7 @@ public:
 
 private:
     std::unique_ptr<XServer> host_; // the server that Xephyr shows its screen on
-    std::optional<ScratchFolder> scratch_; // Xorg's configuration and log
+    ScratchFolder folder_; // its own files, such as Xorg's configuration and log
     std::unique_ptr<Process> server_;
     std::string display_;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-using harness::ServerKind;
+namespace servers = harness::servers;
 
 struct Platform {
     const char* name;
@@ -16,9 +16,9 @@ struct Platform {
 };
 
 const std::vector<Platform> platforms{
-    {"Xephyr", {.kind = ServerKind::xephyr}, {}},
-    {"Xvnc", {.kind = ServerKind::xvnc}, {}},
-    {"XorgDummy", {.kind = ServerKind::xorgDummy}, {}},
+    {"Xephyr", {.kind = &servers::xephyr}, {}},
+    {"Xvnc", {.kind = &servers::xvnc}, {}},
+    {"XorgDummy", {.kind = &servers::xorgDummy}, {}},
     // llvmpipe with one rasteriser thread, as on a one-core machine.
     {"LlvmpipeOneThread", {}, {"LP_NUM_THREADS=1"}},
     // Mesa's reference rasteriser: it differs from llvmpipe only on the
