@@ -70,17 +70,21 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
     return std::nullopt;
 }
 
-// The one file that the pattern (with a '*' in its last part) matches, if any.
+// The one file that the pattern (with a '*' in its last part, or none)
+// matches, if any.
 std::optional<std::filesystem::path> matching(const std::filesystem::path& pattern)
 {
     const std::string name = pattern.filename();
     const auto star = name.find('*');
-    std::optional<std::filesystem::path> found;
     std::error_code ignored;
+    if (star == std::string::npos) {
+        return std::filesystem::exists(pattern, ignored) ? std::optional(pattern) : std::nullopt;
+    }
+    const std::string before = name.substr(0, star);
+    const std::string after = name.substr(star + 1);
+    std::optional<std::filesystem::path> found;
     for (const auto& entry : std::filesystem::directory_iterator(pattern.parent_path(), ignored)) {
         const std::string candidate = entry.path().filename();
-        const std::string before = name.substr(0, star);
-        const std::string after = name.substr(star + 1);
         if (candidate.size() >= before.size() + after.size() && candidate.compare(0, before.size(), before) == 0 &&
             candidate.compare(candidate.size() - after.size(), after.size(), after) == 0) {
             if (found) {
@@ -105,6 +109,7 @@ std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runti
     return std::nullopt;
 }
 
+// Removes all that the folder holds.
 void empty(const std::filesystem::path& folder)
 {
     std::error_code ignored;

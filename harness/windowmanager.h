@@ -10,10 +10,9 @@ namespace harness {
 
 // A window manager from Debian's packages, by the name of its program (a row
 // of windowmanager.cpp's table), in a fresh home folder of its own with the
-// files that its row gives. Ready once it
-// advertises full-screen support, if it is one that does (the toolkit looks
-// for that only once, when the demo starts), and takes new windows into
-// frames.
+// files that its row gives. Ready once it advertises full-screen support, if
+// it is one that does (the toolkit looks for that only once, when the demo
+// starts), and takes new windows into frames.
 class WindowManager {
 public:
     explicit WindowManager(const XServer& server, const std::string& name = "openbox");
@@ -21,7 +20,6 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    const std::string& name() const { return name_; }
     // Whether it still runs, and what it wrote to its standard error, for a message.
     std::string describe() const;
 
