@@ -341,7 +341,7 @@ void Compositor::press(XClient& /*client*/, Window window, const Key& key)
 void Compositor::close(XClient& client, Window window)
 {
     switch (row_.close) {
-    case Close::keys:
+    case CompositorRow::Close::keys:
         if (!keyboard_) {
             throw std::runtime_error("cannot close the window with its keys: " + whyNoKeys());
         }
@@ -350,10 +350,10 @@ void Compositor::close(XClient& client, Window window)
         openKeyboard(window);
         type({row_.closeKeys.begin(), row_.closeKeys.end() - 1}, row_.closeKeys.back(), false);
         break;
-    case Close::command:
+    case CompositorRow::Close::command:
         runCloseCommand(client.title(window));
         break;
-    case Close::deleteWindow:
+    case CompositorRow::Close::deleteWindow:
         client.requestClose(window);
         break;
     }

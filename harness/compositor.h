@@ -9,6 +9,7 @@
 #include "process.h"
 #include "scratch.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,19 +19,19 @@ namespace harness {
 
 class Compositor;
 
-// How a user closes a window there.
-enum class Close : std::uint8_t {
-    keys, // the compositor's own key combination (closeKeys), through its keyboard
-    command, // a command of the compositor's own (closeCommand), run for the window's title
-    deleteWindow, // no way in from outside: the message that the compositor itself sends
-};
-
 // A compositor as a test starts it. In the command, the files, the
 // environment and the patterns, {width} and {height} stand for the screen's
 // size, {home} for its home folder and {runtime} for its runtime folder; in
 // the close command, {title} for the window's title. An argument with a '*'
 // in it names the one file that it matches.
 struct CompositorRow {
+    // How a user closes a window there.
+    enum class Close : std::uint8_t {
+        keys, // the compositor's own key combination (closeKeys), through its keyboard
+        command, // a command of the compositor's own (closeCommand), run for the window's title
+        deleteWindow, // no way in from outside: the message that the compositor itself sends
+    };
+
     std::string name; // its program's, as a desktop row names it
     std::vector<std::string> command; // headless, on one output of the screen's size, with Xwayland
     std::vector<std::string> environment{}; // NAME=VALUE, for it

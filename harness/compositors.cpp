@@ -24,7 +24,7 @@ CompositorRow mutter()
     // Between its check that a display number is free and its bind.
     row.displayTaken = {"Address already in use"};
     row.keyboard = remoteDesktopKeyboard;
-    row.close = Close::keys;
+    row.close = CompositorRow::Close::keys;
     row.closeKeys = altF4;
     return row;
 }
@@ -40,7 +40,7 @@ CompositorRow kwin()
     row.withoutFileCapabilities = true; // cap_sys_resource
     row.authority = "{runtime}/xauth_*";
     row.keyboard = fakeInputKeyboard;
-    row.close = Close::keys;
+    row.close = CompositorRow::Close::keys;
     row.closeKeys = altF4;
     return row;
 }
@@ -67,7 +67,7 @@ CompositorRow sway()
     row.noXwayland = {"Failed to start Xwayland"};
     row.keyboard = virtualKeyboard;
     // Its kill command, which its own key for closing a window runs.
-    row.close = Close::command;
+    row.close = CompositorRow::Close::command;
     row.closeCommand = {"/usr/bin/swaymsg", "--socket", "{runtime}/sway-ipc.*", "[title=\"^{title}$\"] kill"};
     return row;
 }
