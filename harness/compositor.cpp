@@ -136,8 +136,20 @@ Compositor::Compositor(const CompositorRow& row)
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
     }
+    try {
+        start();
+    } catch (const std::runtime_error&) {
+        // Its process group and its bus's now; what left them (Xwayland's
+        // helpers, services that the bus started) the home folder's end stops.
+        stop();
+        throw;
+    }
+}
+
+void Compositor::start()
+{
     std::vector<std::string> environment = home_.environment();
-    if (row.sessionBus) {
+    if (row_.sessionBus) {
         startSessionBus(environment);
     }
     const auto argv = command(environment);
@@ -152,28 +164,35 @@ Compositor::Compositor(const CompositorRow& row)
             empty(home_.runtime());
         }
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
-        if (findXwayland() || !mentions(process_->standardError(), row.displayTaken) || Clock::now() >= deadline) {
+        if (findXwayland() || !mentions(process_->standardError(), row_.displayTaken) || Clock::now() >= deadline) {
             break;
         }
     }
     if (display_.empty()) {
-        throw std::runtime_error(row.name + " listens on no X display for Xwayland:\n" + describe());
+        throw std::runtime_error(row_.name + " listens on no X display for Xwayland:\n" + describe());
     }
     if (!(user_ == User::current())) {
         letThisUserIn();
     }
     waitForWindowManager();
-    if (row.keyboard != nullptr) {
-        keyboard_ = row.keyboard(*this);
+    if (row_.keyboard != nullptr) {
+        keyboard_ = row_.keyboard(*this);
     }
 }
 
 Compositor::~Compositor()
 {
+    stop();
+}
+
+void Compositor::stop()
+{
     // The watching connection goes before the Xwayland it is connected to.
     watcher_.reset();
     keyboard_.reset();
-    process_->stop();
+    if (process_) {
+        process_->stop();
+    }
     if (bus_) {
         bus_->stop();
     }

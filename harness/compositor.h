@@ -92,6 +92,8 @@ public:
     std::filesystem::path waylandSocket() const;
 
 private:
+    void start(); // its bus, itself, Xwayland and the keyboard
+    void stop(); // the keyboard, itself and its bus
     std::string expand(const std::string& text) const;
     std::vector<std::string> expand(const std::vector<std::string>& argv) const;
     void startSessionBus(std::vector<std::string>& environment);

@@ -5,28 +5,30 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace harness {
 
 namespace {
 
-// What a window manager needs to start as a user's session starts it.
 // (cppcheck does not see the members read through the map below.)
-struct WindowManagerRow {
+struct WindowManagerCommand {
     // cppcheck-suppress unusedStructMember
     std::vector<std::string> argv;
     // cppcheck-suppress unusedStructMember
     bool fullScreenState; // whether it supports the standard full-screen state
-    // Written to its home folder before it starts: the path in it, and the text.
+    // Files of its configuration, by their path in its home folder, written
+    // there before it starts, where its first start would otherwise open a
+    // window of its own.
     // cppcheck-suppress unusedStructMember
     std::vector<std::pair<std::string, std::string>> files{};
 };
 
 // Each as a user's session would start it, less session management and
 // compositing, which the tests do not need.
-const std::map<std::string, WindowManagerRow>& windowManagerRows()
+const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
 {
-    static const std::map<std::string, WindowManagerRow> rows{
+    static const std::map<std::string, WindowManagerCommand> commands{
         {"openbox", {{"/usr/bin/openbox", "--sm-disable"}, true}},
         // xfwm4 reads its settings from xfconfd, over a session bus.
         {"xfwm4",
@@ -44,7 +46,7 @@ const std::map<std::string, WindowManagerRow>& windowManagerRows()
         {"i3", {{"/usr/bin/i3"}, true, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}}},
         {"twm", {{"/usr/bin/twm"}, false}},
     };
-    return rows;
+    return commands;
 }
 
 } // namespace
@@ -53,18 +55,18 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     : name_(name)
     , home_(name)
 {
-    const auto row = windowManagerRows().find(name);
-    if (row == windowManagerRows().end()) {
+    const auto command = windowManagerCommands().find(name);
+    if (command == windowManagerCommands().end()) {
         throw std::runtime_error("no window manager named " + name);
     }
-    home_.write(row->second.files);
+    home_.write(command->second.files);
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
-    process_ = std::make_unique<Process>(row->second.argv, environment);
+    process_ = std::make_unique<Process>(command->second.argv, environment);
 
     XClient client(server.display());
     const auto deadline = Clock::now() + startTimeout;
-    if (row->second.fullScreenState &&
+    if (command->second.fullScreenState &&
         !waitUntil([&] { return client.fullScreenSupported(); }, deadline - Clock::now())) {
         throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
     }
