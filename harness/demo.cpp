@@ -1,6 +1,7 @@
 #include "demo.h"
 
 #include <cstdio>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 
@@ -111,11 +112,9 @@ long Demo::frameReports() const
 
 long Demo::framesReported() const
 {
-    long total = 0;
-    for (const auto& report : harness::frameReports(process_->standardError())) {
-        total += report.frames;
-    }
-    return total;
+    const auto reports = harness::frameReports(process_->standardError());
+    return std::accumulate(reports.begin(), reports.end(), 0L,
+                           [](long total, const FrameReport& report) { return total + report.frames; });
 }
 
 std::string Demo::otherOutput() const

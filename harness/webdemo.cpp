@@ -2,8 +2,10 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -45,11 +47,12 @@ std::vector<double> numbers(const std::string& text)
 // The keys that the page is typed with, by the X keysym that names each: what
 // the browser reports to the page for it (KeyboardEvent.key and .code, and
 // the legacy keyCode that Emscripten's GLUT reads).
+// (cppcheck does not follow the members' use through find_if's iterator.)
 struct NamedKey {
     KeySym symbol;
-    const char* key;
-    const char* code;
-    int keyCode;
+    const char* key; // cppcheck-suppress unusedStructMember
+    const char* code; // cppcheck-suppress unusedStructMember
+    int keyCode; // cppcheck-suppress unusedStructMember
 };
 
 const std::vector<NamedKey>& otherKeys()
@@ -96,10 +99,10 @@ WebKey webKey(const Key& key)
         name.insert(name.begin(), 'F');
         return {name, name, 112 + static_cast<int>(symbol - XK_F1), key.shift};
     }
-    for (const auto& named : otherKeys()) {
-        if (named.symbol == symbol) {
-            return {named.key, named.code, named.keyCode, key.shift};
-        }
+    const auto& others = otherKeys();
+    if (const auto named = std::ranges::find_if(others, [&](const NamedKey& other) { return other.symbol == symbol; });
+        named != others.end()) {
+        return {named->key, named->code, named->keyCode, key.shift};
     }
     throw std::invalid_argument("the page is not typed with " + key.describe());
 }
@@ -126,13 +129,13 @@ WebDemo::WebDemo(const std::string& browser, const std::string& folder)
 {
     const std::regex serving(R"(Serving HTTP on 127\.0\.0\.1 port ([0-9]+))");
     std::smatch found;
-    std::string said;
+    std::string written;
     if (!waitUntil([&] {
-            said = server_->standardError();
-            return std::regex_search(said, found, serving) || !server_->running();
+            written = server_->standardError();
+            return std::regex_search(written, found, serving) || !server_->running();
         }) ||
         found.empty()) {
-        throw std::runtime_error("python3 -m http.server did not start; it said:\n" + said);
+        throw std::runtime_error("python3 -m http.server did not start; it said:\n" + written);
     }
     browser_ = std::make_unique<Browser>(browser);
     browser_->open("http://127.0.0.1:" + found[1].str() + "/index.html", watcher);
@@ -218,9 +221,8 @@ std::vector<TypedKey> WebDemo::keyboard()
     for (KeySym function = XK_F1; function <= XK_F12; ++function) {
         keys.push_back({{function}, function});
     }
-    for (const auto& named : otherKeys()) {
-        keys.push_back({{named.symbol}, named.symbol});
-    }
+    std::ranges::transform(otherKeys(), std::back_inserter(keys),
+                           [](const NamedKey& named) { return TypedKey{{named.symbol}, named.symbol}; });
     return keys;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -57,6 +58,47 @@ BareRun linuxBare(const std::vector<std::string>& arguments, const std::vector<s
     const auto status = demo.waitForExit();
     return {status, demo.standardError()};
 }
+
+#ifdef WEB_PAGE_DIR
+// The page in a browser.
+Platform pageRow(const harness::BrowserRow& browser)
+{
+    return {
+        .name = browser.name,
+        .labels = {"web"},
+        .missing =
+            [path = std::string(browser.path)] {
+                const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
+                                                     "script/test-web makes the page and unpacks it there");
+                return page.empty() ? fileMissing(path, "browser", "script/bootstrap test-web installs it") : page;
+            },
+        .startWindow = nullptr,
+        .start = [path = std::string(browser.path)](const harness::DemoOptions&) -> std::unique_ptr<harness::Program> {
+            return std::make_unique<harness::WebDemo>(path, WEB_PAGE_DIR);
+        },
+        .runBare = nullptr,
+        // The page places the canvas; the program's glutPositionWindow
+        // does nothing there.
+        .placing = Placing::byItsHost,
+        .staticGravity = false,
+        // Closing a tab ends the page at once, with no status.
+        .exitStatusOnClose = false,
+        // A page has no command line.
+        .commandLineLimit = 0,
+        // The canvas has the size that the program gives it.
+        .outsideResizes = OutsideResizes::never,
+        .resizingWindowManager = "",
+        .noDisplayFailsTheWindow = false,
+        // The browser gives the canvas the screen.
+        .fullScreenOnTheScreen = true,
+        // memcheck runs programs, not pages.
+        .memcheckWatchesIt = false,
+        // The page's keys are a fixed list (webdemo.cpp); these stand for its kinds.
+        .keyboardHolds = {XK_x, XK_X, XK_5, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_F2, XK_F12, XK_Left, XK_Home,
+                          XK_Prior, XK_Insert, XK_Delete},
+    };
+}
+#endif
 
 std::vector<Platform> makePlatforms()
 {
@@ -143,42 +185,7 @@ std::vector<Platform> makePlatforms()
         },
     };
 #ifdef WEB_PAGE_DIR
-    // The page in each browser.
-    for (const auto& browser : harness::browserRows()) {
-        rows.push_back({
-            .name = browser.name,
-            .labels = {"web"},
-            .missing =
-                [path = std::string(browser.path)] {
-                    const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
-                                                         "script/test-web makes the page and unpacks it there");
-                    return page.empty() ? fileMissing(path, "browser", "script/bootstrap test-web installs it") : page;
-                },
-            .startWindow = nullptr,
-            .start = [path = std::string(browser.path)](const harness::DemoOptions&)
-                -> std::unique_ptr<harness::Program> { return std::make_unique<harness::WebDemo>(path, WEB_PAGE_DIR); },
-            .runBare = nullptr,
-            // The page places the canvas; the program's glutPositionWindow
-            // does nothing there.
-            .placing = Placing::byItsHost,
-            .staticGravity = false,
-            // Closing a tab ends the page at once, with no status.
-            .exitStatusOnClose = false,
-            // A page has no command line.
-            .commandLineLimit = 0,
-            // The canvas has the size that the program gives it.
-            .outsideResizes = OutsideResizes::never,
-            .resizingWindowManager = "",
-            .noDisplayFailsTheWindow = false,
-            // The browser gives the canvas the screen.
-            .fullScreenOnTheScreen = true,
-            // memcheck runs programs, not pages.
-            .memcheckWatchesIt = false,
-            // The page's keys are a fixed list (webdemo.cpp); these stand for its kinds.
-            .keyboardHolds = {XK_x, XK_X, XK_5, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_F2, XK_F12, XK_Left,
-                              XK_Home, XK_Prior, XK_Insert, XK_Delete},
-        });
-    }
+    std::ranges::transform(harness::browserRows(), std::back_inserter(rows), pageRow);
 #endif
     return rows;
 }
@@ -223,7 +230,7 @@ void runOn(const Platform& platform, const std::vector<std::string>& labels)
     current = &platform;
 }
 
-const Platform& platform()
+const Platform& testPlatform()
 {
     if (current == nullptr) {
         throw std::logic_error("the test did not say which platform it runs on (runOn)");
@@ -233,15 +240,15 @@ const Platform& platform()
 
 std::unique_ptr<harness::Program> startProgram(const harness::DemoOptions& options)
 {
-    return platform().start(options);
+    return testPlatform().start(options);
 }
 
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
 {
-    if (!platform().startWindow) {
-        throw std::logic_error(std::string("the demo is no window on a desktop on ") + platform().name);
+    if (!testPlatform().startWindow) {
+        throw std::logic_error(std::string("the demo is no window on a desktop on ") + testPlatform().name);
     }
-    return platform().startWindow(options);
+    return testPlatform().startWindow(options);
 }
 
 std::string artifactStem()
@@ -282,7 +289,7 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
                                         const std::vector<std::string>& environment,
                                         const std::vector<std::string>& unset, const std::string& message)
 {
-    const auto [status, standardError] = platform().runBare(arguments, environment, unset);
+    const auto [status, standardError] = testPlatform().runBare(arguments, environment, unset);
     if (!status) {
         return testing::AssertionFailure() << "the program is still running";
     }
@@ -332,7 +339,7 @@ testing::AssertionResult hasNormalGeometry(harness::Program& demo, const std::op
         if (!area || area->width != wanted.width || area->height != wanted.height) {
             return false;
         }
-        switch (platform().placing) {
+        switch (testPlatform().placing) {
         case Placing::clientArea:
             return area->x == wanted.x && area->y == wanted.y;
         case Placing::outerCorner:
@@ -347,7 +354,7 @@ testing::AssertionResult hasNormalGeometry(harness::Program& demo, const std::op
         return testing::AssertionSuccess();
     }
     auto failure = testing::AssertionFailure() << "client area is " << describe(area);
-    switch (platform().placing) {
+    switch (testPlatform().placing) {
     case Placing::clientArea:
         return failure << ", expected " << wanted.describe();
     case Placing::outerCorner:

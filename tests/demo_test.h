@@ -108,7 +108,7 @@ const Platform& linuxPlatform();
 void runOn(const Platform& platform);
 void runOn(const Platform& platform, const std::vector<std::string>& labels);
 // The platform that the current test runs on.
-const Platform& platform();
+const Platform& testPlatform();
 
 // A test over the platforms' rows, and one over them with cases of its own.
 class OnPlatform : public testing::TestWithParam<Platform> {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -302,14 +303,14 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     // program asks (Windows: its row in demo_test.cpp), the window manager's
     // frame lies around the client area where the platform has it.
     const Geometry normal{where.x, where.y, where.width, where.height};
-    if (platform().placing == Placing::outerCorner && normal == harness::normalGeometry && wanted.size == Size::asked &&
-        std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
+    if (testPlatform().placing == Placing::outerCorner && normal == harness::normalGeometry &&
+        wanted.size == Size::asked && std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
         return hasNormalGeometry(demo);
     }
     // A window of static gravity (the platform's row) has its client area
     // where the frame's corner would be.
     std::vector<Corner> corners = wanted.corners;
-    if (platform().staticGravity) {
+    if (testPlatform().staticGravity) {
         std::ranges::replace(corners, Corner::visibleFrame, Corner::client);
     }
     auto& client = demo.client();
@@ -361,10 +362,10 @@ struct OnDesktop {
 std::vector<OnDesktop> onDesktops()
 {
     std::vector<OnDesktop> rows;
-    for (const auto& platform : platforms()) {
+    for (const auto& program : platforms()) {
         for (const auto& desktop : desktops) {
-            if (platform.startWindow && (&platform == &linuxPlatform() || desktop.withTheTests)) {
-                rows.push_back({&platform, desktop});
+            if (program.startWindow && (&program == &linuxPlatform() || desktop.withTheTests)) {
+                rows.push_back({&program, desktop});
             }
         }
     }
@@ -436,11 +437,14 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(o
 std::vector<Ending> closings()
 {
     std::vector<Ending> rows;
-    for (const auto& row : onDesktops()) {
-        rows.push_back({row.name() + "_Close", row.platform, row.labels(),
-                        [desktop = row.desktop]() -> std::unique_ptr<harness::Program> { return startUnder(desktop); },
-                        [](harness::Program& demo) { demo.close(); }, 0});
-    }
+    std::ranges::transform(onDesktops(), std::back_inserter(rows), [](const OnDesktop& row) {
+        return Ending{row.name() + "_Close",
+                      row.platform,
+                      row.labels(),
+                      [desktop = row.desktop]() -> std::unique_ptr<harness::Program> { return startUnder(desktop); },
+                      [](harness::Program& demo) { demo.close(); },
+                      0};
+    });
     return rows;
 }
 

@@ -10,8 +10,8 @@ class Docs : public OnPlatform {};
 TEST_P(Docs, PicturesMatchWhatTheProgramDraws)
 {
     // The last picture, the icon, is of a window resized from outside.
-    const bool withIcon = platform().outsideResizes != OutsideResizes::never;
-    const auto demo = startProgram({.windowManager = platform().resizingWindowManager});
+    const bool withIcon = testPlatform().outsideResizes != OutsideResizes::never;
+    const auto demo = startProgram({.windowManager = testPlatform().resizingWindowManager});
     for (const auto& picture : harness::takePictures(*demo, withIcon)) {
         SCOPED_TRACE(picture.file);
         const auto committed = harness::expectedAsIs(harness::readPng(DOCS_DIR "/" + picture.file));

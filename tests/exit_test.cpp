@@ -16,13 +16,13 @@ TEST_P(Ends, WithItsExitStatus)
 std::vector<Ending> endings()
 {
     std::vector<Ending> rows;
-    for (const auto& platform : platforms()) {
+    for (const auto& row : platforms()) {
         const auto start = [] { return startProgram(); };
-        rows.push_back({std::string(platform.name) + "_Escape", &platform, platform.labels, start,
+        rows.push_back({std::string(row.name) + "_Escape", &row, row.labels, start,
                         [](harness::Program& demo) { demo.press(keys::escape); }, 1});
-        rows.push_back({std::string(platform.name) + "_Close", &platform, platform.labels, start,
+        rows.push_back({std::string(row.name) + "_Close", &row, row.labels, start,
                         [](harness::Program& demo) { demo.close(); },
-                        platform.exitStatusOnClose ? std::optional<int>(0) : std::nullopt});
+                        row.exitStatusOnClose ? std::optional<int>(0) : std::nullopt});
     }
     return rows;
 }
@@ -43,11 +43,11 @@ class NoXServer : public OnPlatformWith<Unreachable> {};
 // the window (the platform's row).
 TEST_P(NoXServer, ToolkitSaysSoAndExitsWithOne)
 {
-    if (!platform().runBare) {
-        GTEST_SKIP() << platform().name << " has no program to run without a display";
+    if (!testPlatform().runBare) {
+        GTEST_SKIP() << testPlatform().name << " has no program to run without a display";
     }
     const auto& param = testCase();
-    const std::string message = platform().noDisplayFailsTheWindow
+    const std::string message = testPlatform().noDisplayFailsTheWindow
         ? std::string("Failed to create a window (") + harness::demoTitle + ")!"
         : "failed to open display '" + param.display + "'";
     EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"}, message));

@@ -17,8 +17,8 @@ class XServerLost : public OnPlatformWith<Loss> {};
 // The toolkit's connection breaks; the demo must end, not spin or hang.
 TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
 {
-    if (!platform().startWindow) {
-        GTEST_SKIP() << platform().name << " runs the demo on no X server of its own";
+    if (!testPlatform().startWindow) {
+        GTEST_SKIP() << testPlatform().name << " runs the demo on no X server of its own";
     }
     const auto demo = startDemo();
     ASSERT_TRUE(showsScene(*demo, true));
@@ -62,8 +62,8 @@ class ToolkitOptions : public OnPlatformWith<BadOptions> {};
 // wrong and exits with 1; never a signal, never a hang.
 TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
 {
-    if (platform().commandLineLimit == 0) {
-        GTEST_SKIP() << platform().name << " has no command line";
+    if (testPlatform().commandLineLimit == 0) {
+        GTEST_SKIP() << testPlatform().name << " has no command line";
     }
     const auto& param = testCase();
     const std::size_t length =
@@ -71,7 +71,7 @@ TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
                         [](std::size_t sum, const std::string& argument) { return sum + argument.size() + 1; });
     // Past the platform's longest command line (Windows: 32,767 characters)
     // the system starts nothing: status 1, and no word from the toolkit.
-    if (length > platform().commandLineLimit) {
+    if (length > testPlatform().commandLineLimit) {
         const harness::XServer server;
         EXPECT_TRUE(toolkitRefuses(param.arguments, {server.displayVariable()}, {}, ""));
         return;

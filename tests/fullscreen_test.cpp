@@ -23,7 +23,7 @@ TEST_P(FullScreen, F1FillsTheScreenAndBack)
     demo->press(keys::f1);
     const auto screen = demo->screen();
     ASSERT_TRUE(hasSize(*demo, screen.width, screen.height));
-    if (platform().fullScreenOnTheScreen) {
+    if (testPlatform().fullScreenOnTheScreen) {
         EXPECT_TRUE(showsScene(*demo, false));
     }
 

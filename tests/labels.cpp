@@ -36,6 +36,7 @@ std::string currentTest()
 // would run for real at every build.
 class Undeclared : public testing::EmptyTestEventListener {
 public:
+    // cppcheck-suppress unusedFunction
     void OnTestEnd(const testing::TestInfo& test) override
     {
         const std::string name = std::string(test.test_suite_name()) + "." + test.name();

@@ -51,8 +51,8 @@ protected:
             return;
         }
         // Its keys are held down and repeated by an X server.
-        if (!platform().startWindow) {
-            GTEST_SKIP() << platform().name << " runs the demo on no X server of its own";
+        if (!testPlatform().startWindow) {
+            GTEST_SKIP() << testPlatform().name << " runs the demo on no X server of its own";
         }
         // A fixed threshold has the allocator hand freed frame buffers back to
         // the system, so that the resident size shows what the demo holds.
@@ -88,7 +88,7 @@ protected:
     // outside resizes out and keeps the F1 pairs, which resize the window.
     void resizes()
     {
-        if (platform().outsideResizes != OutsideResizes::directly) {
+        if (testPlatform().outsideResizes != OutsideResizes::directly) {
             return;
         }
         for (const auto& [width, height] :

@@ -70,8 +70,8 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        if (!platform().memcheckWatchesIt) {
-            GTEST_SKIP() << platform().name << ": memcheck would not watch the program's own memory";
+        if (!testPlatform().memcheckWatchesIt) {
+            GTEST_SKIP() << testPlatform().name << ": memcheck would not watch the program's own memory";
         }
 #ifdef __SANITIZE_ADDRESS__
         GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";

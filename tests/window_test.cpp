@@ -14,8 +14,8 @@ class OpensAtItsOwnPlace : public OnPlatformWith<CommandLine> {};
 // and arguments the toolkit does not know are left alone.
 TEST_P(OpensAtItsOwnPlace, At50x50With500x500)
 {
-    if (platform().commandLineLimit == 0) {
-        GTEST_SKIP() << platform().name << " has no command line";
+    if (testPlatform().commandLineLimit == 0) {
+        GTEST_SKIP() << testPlatform().name << " has no command line";
     }
     const auto demo = startProgram({.arguments = testCase().arguments});
     EXPECT_TRUE(hasNormalGeometry(*demo));
@@ -42,16 +42,16 @@ class Resized : public OnPlatformWith<Size> {};
 // Whether anything outside the program resizes its picture on the platform.
 bool resizedFromOutside()
 {
-    return platform().outsideResizes != OutsideResizes::never;
+    return testPlatform().outsideResizes != OutsideResizes::never;
 }
 
 // The picture is stretched to fill the window, whatever its shape.
 TEST_P(Resized, PictureFillsTheWindow)
 {
     if (!resizedFromOutside()) {
-        GTEST_SKIP() << platform().name << ": nothing outside the program resizes its picture";
+        GTEST_SKIP() << testPlatform().name << ": nothing outside the program resizes its picture";
     }
-    const auto demo = startProgram({.windowManager = platform().resizingWindowManager});
+    const auto demo = startProgram({.windowManager = testPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
     ASSERT_TRUE(resizedTo(*demo, testCase().width, testCase().height));
     EXPECT_TRUE(showsScene(*demo, true));
@@ -68,9 +68,10 @@ class OnePixel : public OnPlatform {};
 TEST_P(OnePixel, SurvivesAOnePixelWindow)
 {
     if (!resizedFromOutside()) {
-        GTEST_SKIP() << platform().name << ": nothing outside the program resizes its picture";
+        GTEST_SKIP() << testPlatform().name << ": nothing outside the program resizes its picture";
     }
-    const auto demo = startProgram({.environment = {"GLUT_FPS=20"}, .windowManager = platform().resizingWindowManager});
+    const auto demo =
+        startProgram({.environment = {"GLUT_FPS=20"}, .windowManager = testPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
     ASSERT_TRUE(resizedTo(*demo, 1, 1));
     // Frames drawn at that size, not just before it.
