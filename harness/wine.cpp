@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace harness {
 
@@ -315,10 +316,11 @@ void WineDemo::resize(int width, int height)
 SizeLimits WineDemo::sizeLimits()
 {
     std::optional<WindowsWindow> window;
-    if (!waitUntil([&] {
-            window = reported();
-            return window.has_value();
-        })) {
+    waitUntil([&] {
+        window = reported();
+        return window.has_value();
+    });
+    if (!window) {
         throw std::runtime_error("Windows reports no window of the demo");
     }
     return {window->smallestWidth, window->smallestHeight, window->largestWidth, window->largestHeight};

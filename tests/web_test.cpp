@@ -18,7 +18,7 @@ const Platform& pagePlatform(const harness::BrowserRow& browser)
     return *found;
 }
 
-std::unique_ptr<harness::WebDemo> OnPage::openPage() const
+std::unique_ptr<harness::WebDemo> OnPage::openPage()
 {
     return std::make_unique<harness::WebDemo>(GetParam().path, WEB_PAGE_DIR);
 }

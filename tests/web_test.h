@@ -13,7 +13,7 @@ const Platform& pagePlatform(const harness::BrowserRow& browser);
 class OnPage : public testing::TestWithParam<harness::BrowserRow> {
 protected:
     void SetUp() override { runOn(pagePlatform(GetParam())); }
-    std::unique_ptr<harness::WebDemo> openPage() const;
+    static std::unique_ptr<harness::WebDemo> openPage();
 };
 
 void PrintTo(const harness::BrowserRow& browser, std::ostream* out);
