@@ -230,6 +230,13 @@ void runOn(const Platform& platform, const std::vector<std::string>& labels)
     current = &platform;
 }
 
+std::vector<std::string> withLabel(const Platform& platform, const std::string& label)
+{
+    auto labels = platform.labels;
+    labels.push_back(label);
+    return labels;
+}
+
 const Platform& testPlatform()
 {
     if (current == nullptr) {

@@ -107,6 +107,8 @@ const Platform& linuxPlatform();
 // program only lists its tests' labels, that is all a test does.
 void runOn(const Platform& platform);
 void runOn(const Platform& platform, const std::vector<std::string>& labels);
+// The platform's labels and one of the test's own.
+std::vector<std::string> withLabel(const Platform& platform, const std::string& label);
 // The platform that the current test runs on.
 const Platform& testPlatform();
 

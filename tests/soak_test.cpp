@@ -44,9 +44,7 @@ class Soak : public testing::TestWithParam<Platform> {
 protected:
     void SetUp() override
     {
-        auto labels = GetParam().labels;
-        labels.emplace_back("soak");
-        runOn(GetParam(), labels);
+        runOn(GetParam(), withLabel(GetParam(), "soak"));
         if (IsSkipped()) {
             return;
         }

@@ -64,9 +64,7 @@ class Valgrind : public testing::TestWithParam<Platform> {
 protected:
     void SetUp() override
     {
-        auto labels = GetParam().labels;
-        labels.emplace_back("valgrind");
-        runOn(GetParam(), labels);
+        runOn(GetParam(), withLabel(GetParam(), "valgrind"));
         if (IsSkipped()) {
             return;
         }
