@@ -62,6 +62,16 @@ std::optional<Geometry> Demo::area()
     return client_->clientGeometry(window_);
 }
 
+std::optional<Placement> Demo::placement()
+{
+    const auto client = area();
+    const auto frame = frameGeometry();
+    if (!client || !frame) {
+        return std::nullopt;
+    }
+    return Placement{*client, *frame};
+}
+
 bool Demo::waitForNewFrames(int count)
 {
     const long start = frameReports();

@@ -63,7 +63,7 @@ public:
     // The client area, and the outermost window, as X has them; no area while
     // the window is not viewable.
     std::optional<Geometry> area() override;
-    std::optional<Geometry> outer() override { return client_->frameGeometry(window_); }
+    std::optional<Placement> placement() override;
     Geometry screen() override { return {0, 0, screenWidth, screenHeight}; }
     // From another client, as a user's resize: X takes any size.
     void resize(int width, int height) override { client_->resize(window_, width, height); }

@@ -43,6 +43,12 @@ struct Ending {
     std::string describe() const;
 };
 
+// Where the picture is, and the outer rectangle around it.
+struct Placement {
+    Geometry area;
+    Geometry outer;
+};
+
 // The sizes a user can give the picture from outside (a window's frame).
 struct SizeLimits {
     int smallestWidth = 1;
@@ -72,9 +78,9 @@ public:
     // page's canvas), as the platform itself reports it; nothing while it
     // has none.
     virtual std::optional<Geometry> area() = 0;
-    // Its outer rectangle, a frame (the platform's own, not a window
-    // manager's) included, as the platform reports it.
-    virtual std::optional<Geometry> outer() = 0;
+    // That, with its outer rectangle (a frame included: the platform's own,
+    // not a window manager's), read together.
+    virtual std::optional<Placement> placement() = 0;
     // The screen's size, at (0,0).
     virtual Geometry screen() = 0;
     // Resizes the picture from outside, as a user resizes a window; and the

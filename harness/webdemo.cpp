@@ -186,6 +186,15 @@ std::optional<Geometry> WebDemo::area()
     return Geometry{static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)), width, height};
 }
 
+std::optional<Placement> WebDemo::placement()
+{
+    const auto box = area();
+    if (!box) {
+        return std::nullopt;
+    }
+    return Placement{*box, *box};
+}
+
 Geometry WebDemo::screen()
 {
     const auto size = numbers(evaluate("screen.width + ' ' + screen.height"));

@@ -56,7 +56,8 @@ public:
     // The canvas's box on the page, once the page shows it at the size in
     // pixels that the program gave it.
     std::optional<Geometry> area() override;
-    std::optional<Geometry> outer() override { return area(); }
+    // The canvas has no frame: its outer rectangle is its box.
+    std::optional<Placement> placement() override;
     Geometry screen() override;
     // The canvas has the size that the program gives it; nothing outside the
     // page resizes it.

@@ -283,6 +283,15 @@ std::optional<WindowsWindow> WineDemo::reported()
 
 std::optional<Geometry> WineDemo::area()
 {
+    const auto both = placement();
+    if (!both) {
+        return std::nullopt;
+    }
+    return both->area;
+}
+
+std::optional<Placement> WineDemo::placement()
+{
     const auto reportedWindow = reported();
     const auto x = clientGeometry();
     if (!reportedWindow || !x) {
@@ -295,16 +304,7 @@ std::optional<Geometry> WineDemo::area()
     if (!samePlace || !sizeTaken) {
         return std::nullopt;
     }
-    return client;
-}
-
-std::optional<Geometry> WineDemo::outer()
-{
-    const auto reportedWindow = reported();
-    if (!reportedWindow) {
-        return std::nullopt;
-    }
-    return reportedWindow->outer;
+    return Placement{client, reportedWindow->outer};
 }
 
 void WineDemo::resize(int width, int height)

@@ -111,8 +111,8 @@ public:
     // when a user drags its frame; Wine 10 gives the X window that size too,
     // where Wine 8 leaves it the size that the window manager gave.
     std::optional<Geometry> area() override;
-    // The window's outer rectangle, its frame included, as Windows reports it.
-    std::optional<Geometry> outer() override;
+    // With the window's outer rectangle, its frame included, from the same report.
+    std::optional<Placement> placement() override;
     void resize(int width, int height) override;
     // Windows keeps a window's outer rectangle within its minimum and maximum
     // tracking sizes: a title bar's buttons fit, and the screen.

@@ -339,35 +339,37 @@ testing::AssertionResult hasGeometry(harness::Program& demo, const harness::Geom
 testing::AssertionResult hasNormalGeometry(harness::Program& demo, const std::optional<harness::Geometry>& placed)
 {
     const auto& wanted = harness::normalGeometry;
-    std::optional<harness::Geometry> area;
-    std::optional<harness::Geometry> outer;
+    std::optional<harness::Placement> seen;
     const bool normal = harness::waitUntil([&] {
-        area = demo.area();
-        if (!area || area->width != wanted.width || area->height != wanted.height) {
+        seen = demo.placement();
+        if (!seen || seen->area.width != wanted.width || seen->area.height != wanted.height) {
             return false;
         }
         switch (testPlatform().placing) {
         case Placing::clientArea:
-            return area->x == wanted.x && area->y == wanted.y;
+            return seen->area.x == wanted.x && seen->area.y == wanted.y;
         case Placing::outerCorner:
-            outer = demo.outer();
-            return outer && outer->x == wanted.x && outer->y == wanted.y;
+            return seen->outer.x == wanted.x && seen->outer.y == wanted.y;
         case Placing::byItsHost:
-            return !placed || (area->x == placed->x && area->y == placed->y);
+            return !placed || (seen->area.x == placed->x && seen->area.y == placed->y);
         }
         return false;
     });
     if (normal) {
         return testing::AssertionSuccess();
     }
-    auto failure = testing::AssertionFailure() << "client area is " << describe(area);
+    auto failure = testing::AssertionFailure();
+    if (!seen) {
+        failure << "no window";
+    } else {
+        failure << "client area is " << seen->area.describe() << " in an outer rectangle " << seen->outer.describe();
+    }
     switch (testPlatform().placing) {
     case Placing::clientArea:
-        return failure << ", expected " << wanted.describe();
+        return failure << ", expected the client area at " << wanted.describe();
     case Placing::outerCorner:
-        return failure << " and the outer rectangle " << describe(outer) << ", expected the outer corner at ("
-                       << wanted.x << "," << wanted.y << ") and a " << wanted.width << "x" << wanted.height
-                       << " client area";
+        return failure << ", expected the outer corner at (" << wanted.x << "," << wanted.y << ") and a "
+                       << wanted.width << "x" << wanted.height << " client area";
     case Placing::byItsHost:
         return failure << ", expected " << wanted.width << "x" << wanted.height
                        << (placed ? " at " + describe(placed) + ", where it was" : "");
