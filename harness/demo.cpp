@@ -64,12 +64,12 @@ std::optional<Geometry> Demo::area()
 
 std::optional<Placement> Demo::placement()
 {
-    const auto client = area();
+    const auto picture = area();
     const auto frame = frameGeometry();
-    if (!client || !frame) {
+    if (!picture || !frame) {
         return std::nullopt;
     }
-    return Placement{*client, *frame};
+    return Placement{*picture, *frame};
 }
 
 bool Demo::waitForNewFrames(int count)
