@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -40,29 +39,14 @@ struct Sample {
     double cpuMicrosecondsPerFrame = 0;
 };
 
-// One "freeglut: N frames in S seconds = F FPS" line after another.
-struct FrameReports {
-    long frames = 0;
-    double seconds = 0;
-};
-
-// The count reports after the first skip ones.
-FrameReports reportsFrom(const std::string& text, long skip, long count)
+// The count reports after the first skip ones, added up.
+harness::FrameReport reportsFrom(const std::string& text, long skip, long count)
 {
-    FrameReports total;
-    std::istringstream lines(text);
-    long index = 0;
-    for (std::string line; std::getline(lines, line);) {
-        long frames = 0;
-        double seconds = 0;
-        if (std::sscanf(line.c_str(), "freeglut: %ld frames in %lf seconds", &frames, &seconds) != 2) {
-            continue;
-        }
-        if (index >= skip && index < skip + count) {
-            total.frames += frames;
-            total.seconds += seconds;
-        }
-        ++index;
+    harness::FrameReport total;
+    const auto reports = harness::frameReports(text);
+    for (long index = skip; index < skip + count && index < static_cast<long>(reports.size()); ++index) {
+        total.frames += reports[static_cast<std::size_t>(index)].frames;
+        total.seconds += reports[static_cast<std::size_t>(index)].seconds;
     }
     return total;
 }

@@ -1,8 +1,7 @@
 #include "demo.h"
 
 #include <cstdio>
-#include <map>
-#include <optional>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 
@@ -55,122 +54,77 @@ void Demo::close()
     desktop_->close(*client_, window_);
 }
 
-bool Demo::waitForGeometry(const Geometry& wanted)
+std::optional<Geometry> Demo::area()
 {
-    return waitUntil([&] { return clientGeometry() == wanted; });
-}
-
-bool Demo::waitForSize(int width, int height)
-{
-    return waitUntil([&] {
-        const auto geometry = clientGeometry();
-        return geometry && geometry->width == width && geometry->height == height;
-    });
-}
-
-PictureCheck Demo::waitForScene(bool depthTest, Clock::duration timeout)
-{
-    // Worked out once for each size: it takes longer than a frame.
-    return waitForPicture(
-        std::string("the scene with the depth test ") + (depthTest ? "on" : "off"),
-        [this, depthTest](int width, int height) {
-            auto known = scenes_.find({width, height, depthTest});
-            if (known == scenes_.end()) {
-                known =
-                    scenes_.emplace(std::make_tuple(width, height, depthTest), expectedScene(width, height, depthTest))
-                        .first;
-            }
-            return known->second;
-        },
-        timeout);
-}
-
-PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
-                          const std::function<Expected(int, int)>& expectedFor, const std::function<bool()>& ended,
-                          Clock::duration timeout)
-{
-    std::map<std::pair<int, int>, Expected> expectedBySize;
-    const Expected* expected = nullptr;
-    PictureCheck check;
-    waitUntil(
-        [&] {
-            auto image = capture();
-            if (!image) {
-                check.message = "the picture could not be read back";
-                return ended();
-            }
-            const auto size = std::make_pair(image->width, image->height);
-            auto known = expectedBySize.find(size);
-            if (known == expectedBySize.end()) {
-                known = expectedBySize.emplace(size, expectedFor(size.first, size.second)).first;
-            }
-            expected = &known->second;
-            const Comparison comparison = compare(*image, *expected);
-            check.matches = comparison.matches();
-            check.message = comparison.describe(*image, *expected);
-            check.actual = std::move(*image);
-            return check.matches || ended();
-        },
-        timeout);
-    if (expected != nullptr) {
-        check.expected = *expected;
+    if (!client_->viewable(window_)) {
+        return std::nullopt;
     }
-    return check;
+    return client_->clientGeometry(window_);
 }
 
-PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
-                                  Clock::duration timeout)
+std::optional<Placement> Demo::placement()
 {
-    PictureCheck check = waitForMatch([this] { return client_->capture(window_); }, expectedFor,
-                                      [this] { return !process_->running(); }, timeout);
-    if (const auto status = process_->waitForExit(0s)) {
-        check.matches = false;
-        check.message = "the program ended with " + status->describe() + "; " + check.message;
+    const auto picture = area();
+    const auto frame = frameGeometry();
+    if (!picture || !frame) {
+        return std::nullopt;
     }
-    check.message = "the window does not show " + what + ": " + check.message;
-    return check;
+    return Placement{*picture, *frame};
 }
 
-long Demo::frameReports() const
-{
-    const std::string text = process_->standardError();
-    const std::string report = "frames in";
-    long count = 0;
-    for (auto at = text.find(report); at != std::string::npos; at = text.find(report, at + report.size())) {
-        ++count;
-    }
-    return count;
-}
-
-bool Demo::waitForFrameReports(int count) const
+bool Demo::waitForNewFrames(int count)
 {
     const long start = frameReports();
     return waitUntil([&] { return frameReports() >= start + count; });
 }
 
-namespace {
-
-// The frames that a line of the toolkit's frame counter counts
-// ("freeglut: N frames in S seconds = F FPS"), or nothing for another line.
-std::optional<long> framesCounted(const std::string& line)
+std::optional<Ending> Demo::ended()
 {
-    long frames = 0;
-    if (std::sscanf(line.c_str(), "freeglut: %ld frames in", &frames) != 1) {
-        return std::nullopt;
+    if (const auto status = process_->waitForExit(0s)) {
+        return Ending{status};
     }
-    return frames;
+    return std::nullopt;
 }
 
-} // namespace
+std::optional<Ending> Demo::waitForEnd(Clock::duration timeout)
+{
+    if (const auto status = process_->waitForExit(timeout)) {
+        return Ending{status};
+    }
+    return std::nullopt;
+}
+
+std::optional<FrameReport> frameReport(const std::string& line)
+{
+    FrameReport report;
+    if (std::sscanf(line.c_str(), "freeglut: %ld frames in %lf seconds", &report.frames, &report.seconds) != 2) {
+        return std::nullopt;
+    }
+    return report;
+}
+
+std::vector<FrameReport> frameReports(const std::string& standardError)
+{
+    std::istringstream lines(standardError);
+    std::vector<FrameReport> reports;
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto report = frameReport(line)) {
+            reports.push_back(*report);
+        }
+    }
+    return reports;
+}
+
+long Demo::frameReports() const
+{
+    return static_cast<long>(harness::frameReports(process_->standardError()).size());
+}
 
 long Demo::framesReported() const
 {
-    std::istringstream lines(process_->standardError());
-    long total = 0;
-    for (std::string line; std::getline(lines, line);) {
-        total += framesCounted(line).value_or(0);
-    }
-    return total;
+    const auto reports = harness::frameReports(process_->standardError());
+    return std::accumulate(reports.begin(), reports.end(), 0L,
+                           [](long total, const FrameReport& report) { return total + report.frames; });
 }
 
 std::string Demo::otherOutput() const
@@ -178,7 +132,7 @@ std::string Demo::otherOutput() const
     std::istringstream lines(process_->standardError());
     std::string other;
     for (std::string line; std::getline(lines, line);) {
-        if (!framesCounted(line)) {
+        if (!frameReport(line)) {
             other += line + "\n";
         }
     }

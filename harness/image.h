@@ -12,7 +12,6 @@ struct Rgb {
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
     bool operator==(const Rgb& other) const { return red == other.red && green == other.green && blue == other.blue; }
-    bool operator!=(const Rgb& other) const { return !(*this == other); }
     std::string describe() const;
 };
 

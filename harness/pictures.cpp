@@ -8,7 +8,7 @@ namespace harness {
 
 namespace {
 
-Picture take(Demo& demo, bool depthTest, const std::string& file)
+Picture take(Program& demo, bool depthTest, const std::string& file)
 {
     auto check = demo.waitForScene(depthTest);
     if (!check.matches) {
@@ -19,7 +19,7 @@ Picture take(Demo& demo, bool depthTest, const std::string& file)
 
 } // namespace
 
-std::vector<Picture> takePictures(Demo& demo, bool withIcon)
+std::vector<Picture> takePictures(Program& demo, bool withIcon)
 {
     const Key d{XK_d, true};
     std::vector<Picture> pictures;
@@ -28,7 +28,7 @@ std::vector<Picture> takePictures(Demo& demo, bool withIcon)
     pictures.push_back(take(demo, false, "depth-off.png"));
     if (withIcon) {
         demo.press(d);
-        demo.client().resize(demo.window(), iconSize, iconSize);
+        demo.resize(iconSize, iconSize);
         if (!demo.waitForSize(iconSize, iconSize)) {
             throw std::runtime_error("the window did not take the icon's size");
         }

@@ -1,7 +1,7 @@
 // The pictures of the demo that its README and its package show.
 #pragma once
 
-#include "demo.h"
+#include "program.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +19,6 @@ constexpr int iconSize = 128;
 // (depth-on.png), after D with it off (depth-off.png) and, if asked, the
 // picture in an iconSize square window (icon.png). Each is taken once the
 // window shows what the scene's geometry says it must; throws if it does not.
-std::vector<Picture> takePictures(Demo& demo, bool withIcon);
+std::vector<Picture> takePictures(Program& demo, bool withIcon);
 
 } // namespace harness

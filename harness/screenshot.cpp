@@ -4,6 +4,7 @@
 // the depth test on (depth-on.png) and after D with it off (depth-off.png);
 // with --icon also the picture in a small square window (icon.png). Prints
 // the files' full paths and ends the demo with Esc.
+#include "demo.h"
 #include "pictures.h"
 
 #include <X11/keysym.h>

@@ -1,6 +1,11 @@
 #include "webdemo.h"
 
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -39,7 +44,77 @@ std::vector<double> numbers(const std::string& text)
     return values;
 }
 
+// The keys that the page is typed with, by the X keysym that names each: what
+// the browser reports to the page for it (KeyboardEvent.key and .code, and
+// the legacy keyCode that Emscripten's GLUT reads).
+// (cppcheck does not follow the members' use through find_if's iterator.)
+struct NamedKey {
+    KeySym symbol;
+    const char* key; // cppcheck-suppress unusedStructMember
+    const char* code; // cppcheck-suppress unusedStructMember
+    int keyCode; // cppcheck-suppress unusedStructMember
+};
+
+const std::vector<NamedKey>& otherKeys()
+{
+    static const std::vector<NamedKey> keys{
+        {XK_space, " ", "Space", 32},
+        {XK_Return, "Enter", "Enter", 13},
+        {XK_Tab, "Tab", "Tab", 9},
+        {XK_minus, "-", "Minus", 189},
+        {XK_Delete, "Delete", "Delete", 46},
+        {XK_BackSpace, "Backspace", "Backspace", 8},
+        {XK_Escape, "Escape", "Escape", 27},
+        {XK_Left, "ArrowLeft", "ArrowLeft", 37},
+        {XK_Right, "ArrowRight", "ArrowRight", 39},
+        {XK_Up, "ArrowUp", "ArrowUp", 38},
+        {XK_Down, "ArrowDown", "ArrowDown", 40},
+        {XK_Home, "Home", "Home", 36},
+        {XK_End, "End", "End", 35},
+        {XK_Prior, "PageUp", "PageUp", 33},
+        {XK_Insert, "Insert", "Insert", 45},
+    };
+    return keys;
+}
+
+// The key as the browser reports it; throws for one the page is not typed with.
+WebKey webKey(const Key& key)
+{
+    const KeySym symbol = key.symbol;
+    if (symbol >= XK_a && symbol <= XK_z) {
+        const char lower = static_cast<char>('a' + (symbol - XK_a));
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(lower)));
+        std::string code = "Key";
+        code.push_back(upper);
+        return {std::string(1, key.shift ? upper : lower), code, upper, key.shift};
+    }
+    if (symbol >= XK_0 && symbol <= XK_9 && !key.shift) {
+        const char digit = static_cast<char>('0' + (symbol - XK_0));
+        std::string code = "Digit";
+        code.push_back(digit);
+        return {std::string(1, digit), code, digit};
+    }
+    if (symbol >= XK_F1 && symbol <= XK_F12) {
+        std::string name = std::to_string(symbol - XK_F1 + 1);
+        name.insert(name.begin(), 'F');
+        return {name, name, 112 + static_cast<int>(symbol - XK_F1), key.shift};
+    }
+    const auto& others = otherKeys();
+    if (const auto named = std::ranges::find_if(others, [&](const NamedKey& other) { return other.symbol == symbol; });
+        named != others.end()) {
+        return {named->key, named->code, named->keyCode, key.shift};
+    }
+    throw std::invalid_argument("the page is not typed with " + key.describe());
+}
+
 } // namespace
+
+const std::vector<BrowserRow>& browserRows()
+{
+    // Debian's Chromium, over its DevTools pipe.
+    static const std::vector<BrowserRow> rows{{"chromium", "/usr/bin/chromium"}};
+    return rows;
+}
 
 std::string Box::describe() const
 {
@@ -47,25 +122,23 @@ std::string Box::describe() const
     return number(width) + "x" + number(height) + " at (" + number(x) + "," + number(y) + ")";
 }
 
-WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
+WebDemo::WebDemo(const std::string& browser, const std::string& folder)
     // Port 0: the server takes a free one and says which.
     : server_(std::make_unique<Process>(std::vector<std::string>{
           "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
 {
     const std::regex serving(R"(Serving HTTP on 127\.0\.0\.1 port ([0-9]+))");
     std::smatch found;
-    std::string said;
+    std::string written;
     if (!waitUntil([&] {
-            said = server_->standardError();
-            return std::regex_search(said, found, serving) || !server_->running();
+            written = server_->standardError();
+            return std::regex_search(written, found, serving) || !server_->running();
         }) ||
         found.empty()) {
-        throw std::runtime_error("python3 -m http.server did not start; it said:\n" + said);
+        throw std::runtime_error("python3 -m http.server did not start; it said:\n" + written);
     }
-    url_ = "http://127.0.0.1:" + found[1].str() + "/index.html";
-
-    browser_ = std::make_unique<Browser>(chromium);
-    browser_->open(url_, watcher);
+    browser_ = std::make_unique<Browser>(browser);
+    browser_->open("http://127.0.0.1:" + found[1].str() + "/index.html", watcher);
 }
 
 WebDemo::~WebDemo()
@@ -88,19 +161,13 @@ std::pair<int, int> WebDemo::canvasSize()
     return {static_cast<int>(size.at(0)), static_cast<int>(size.at(1))};
 }
 
-std::pair<int, int> WebDemo::screenSize()
-{
-    const auto size = numbers(evaluate("screen.width + ' ' + screen.height"));
-    return {static_cast<int>(size.at(0)), static_cast<int>(size.at(1))};
-}
-
 bool WebDemo::fullScreen()
 {
     // Emscripten puts the canvas in a box of its own and gives that the screen.
     return evaluate("document.fullscreenElement?.contains(document.getElementById('canvas')) === true") == "true";
 }
 
-std::optional<Image> WebDemo::captureCanvas()
+std::optional<Image> WebDemo::capture()
 {
     const Box box = canvasBox();
     if (box.width < 1 || box.height < 1) {
@@ -109,31 +176,111 @@ std::optional<Image> WebDemo::captureCanvas()
     return decodePng(browser_->screenshot(box.x, box.y, box.width, box.height));
 }
 
-PictureCheck WebDemo::waitForScene(bool depthTest, Clock::duration timeout)
+std::optional<Geometry> WebDemo::area()
 {
-    PictureCheck check =
-        waitForMatch([this] { return captureCanvas(); },
-                     [depthTest](int width, int height) { return expectedScene(width, height, depthTest); },
-                     [this] { return !status().empty(); }, timeout);
-    const std::string ended = status();
-    if (!ended.empty()) {
-        check.matches = false;
-        check.message = "the page says \"" + ended + "\"; " + check.message;
+    const Box box = canvasBox();
+    const auto [width, height] = canvasSize();
+    if (box.width != width || box.height != height) {
+        return std::nullopt;
     }
-    check.message = std::string("the canvas does not show the scene with the depth test ") +
-        (depthTest ? "on" : "off") + ": " + check.message;
-    return check;
+    return Geometry{static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)), width, height};
+}
+
+std::optional<Placement> WebDemo::placement()
+{
+    const auto box = area();
+    if (!box) {
+        return std::nullopt;
+    }
+    return Placement{*box, *box};
+}
+
+Geometry WebDemo::screen()
+{
+    const auto size = numbers(evaluate("screen.width + ' ' + screen.height"));
+    return {0, 0, static_cast<int>(size.at(0)), static_cast<int>(size.at(1))};
+}
+
+void WebDemo::resize(int /*width*/, int /*height*/)
+{
+    throw std::logic_error("nothing outside the page resizes its canvas");
+}
+
+void WebDemo::press(const Key& key)
+{
+    browser_->press(webKey(key));
+}
+
+void WebDemo::close()
+{
+    closed_ = browser_->closeTab();
+    askedToStay_ = browser_->dialogOpened();
+}
+
+std::vector<TypedKey> WebDemo::keyboard()
+{
+    std::vector<TypedKey> keys;
+    for (KeySym letter = XK_a; letter <= XK_z; ++letter) {
+        keys.push_back({{letter}, letter});
+        keys.push_back({{letter, true}, letter - XK_a + XK_A});
+    }
+    for (KeySym digit = XK_0; digit <= XK_9; ++digit) {
+        keys.push_back({{digit}, digit});
+    }
+    for (KeySym function = XK_F1; function <= XK_F12; ++function) {
+        keys.push_back({{function}, function});
+    }
+    std::ranges::transform(otherKeys(), std::back_inserter(keys),
+                           [](const NamedKey& named) { return TypedKey{{named.symbol}, named.symbol}; });
+    return keys;
+}
+
+bool WebDemo::waitForNewFrames(int count)
+{
+    const long start = framesDrawn();
+    return waitUntil([&] { return framesDrawn() >= start + count; });
+}
+
+std::optional<Ending> WebDemo::ended()
+{
+    if (closed_ && !askedToStay_) {
+        return Ending{};
+    }
+    if (closed_) {
+        return std::nullopt;
+    }
+    const std::regex exited(R"(exit status (-?[0-9]+))");
+    std::smatch found;
+    const std::string line = status();
+    if (!std::regex_search(line, found, exited)) {
+        return std::nullopt;
+    }
+    return Ending{ExitStatus{true, std::stoi(found[1].str())}};
+}
+
+std::optional<Ending> WebDemo::waitForEnd(Clock::duration timeout)
+{
+    std::optional<Ending> ending;
+    waitUntil(
+        [&] {
+            ending = ended();
+            return ending.has_value();
+        },
+        timeout);
+    return ending;
+}
+
+std::string WebDemo::said()
+{
+    if (closed_) {
+        return askedToStay_ ? "the tab was closed, and the page asked to stay" : "the tab was closed";
+    }
+    return "the page's status line: \"" + status() + "\"";
 }
 
 long WebDemo::framesDrawn()
 {
     return std::stol(evaluate("window.depthDemoFrames"));
-}
-
-bool WebDemo::waitForFrames(long count)
-{
-    const long start = framesDrawn();
-    return waitUntil([&] { return framesDrawn() >= start + count; });
 }
 
 void WebDemo::waitForAnimationFrames(int count)

@@ -1,14 +1,26 @@
 // The demo's web build, served from a folder on 127.0.0.1 and open in a
-// headless Chromium, as a test drives it.
+// browser, as a test drives it: the page as its user meets it.
 #pragma once
 
 #include "browser.h"
-#include "demo.h"
+#include "program.h"
 
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace harness {
+
+// A browser the page is tested in: its name in the tests' names, and the
+// program to start.
+struct BrowserRow {
+    const char* name;
+    const char* path;
+};
+
+// The browsers that the web platform's rows come from, one row each.
+const std::vector<BrowserRow>& browserRows();
 
 // A box on the page, in CSS pixels.
 struct Box {
@@ -20,57 +32,71 @@ struct Box {
     std::string describe() const;
 };
 
-class WebDemo {
+class WebDemo : public Program {
 public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
     // -m http.server, as the README has it), starts the browser and opens
     // the folder's index.html in it.
-    WebDemo(const std::string& chromium, const std::string& folder);
-    ~WebDemo();
+    WebDemo(const std::string& browser, const std::string& folder);
+    ~WebDemo() override;
     WebDemo(const WebDemo&) = delete;
     WebDemo& operator=(const WebDemo&) = delete;
 
-    Browser& browser() { return *browser_; }
-    const std::string& url() const { return url_; }
+    // Presses the key in the page, as the browser's keyboard does; the keys
+    // of keyboard() and Esc, D and F1.
+    void press(const Key& key) override;
+    // Closes the tab, as a person does: the page ends at once, with no exit
+    // status, unless it asks to stay.
+    void close() override;
+    // Letters, digits, the space bar, the editing, arrow and function keys.
+    std::vector<TypedKey> keyboard() override;
+
+    // What the tab shows where the canvas is, or nothing if it cannot be taken.
+    std::optional<Image> capture() override;
+    // The canvas's box on the page, once the page shows it at the size in
+    // pixels that the program gave it.
+    std::optional<Geometry> area() override;
+    // The canvas has no frame: its outer rectangle is its box.
+    std::optional<Placement> placement() override;
+    Geometry screen() override;
+    // The canvas has the size that the program gives it; nothing outside the
+    // page resizes it.
+    void resize(int width, int height) override;
+    SizeLimits sizeLimits() override { return {}; }
+
+    // Frames that the program has begun (its calls of glClear).
+    bool waitForNewFrames(int count) override;
+    // The exit status that the page's status line gives, or none once the
+    // tab is closed.
+    std::optional<Ending> ended() override;
+    std::optional<Ending> waitForEnd(Clock::duration timeout = defaultTimeout) override;
+    // The page's status line, and whether it asked to stay when closed.
+    std::string said() override;
 
     // Runs JavaScript in the page and gives its value (that of the promise
     // it makes, if it makes one) as String() writes it.
     std::string evaluate(const std::string& expression) { return browser_->evaluate(expression); }
 
-    void press(const WebKey& key) { browser_->press(key); }
-
-    // Where the page shows the canvas, its size in pixels (which the program
-    // sets), and the screen's size.
-    Box canvasBox();
-    std::pair<int, int> canvasSize();
-    std::pair<int, int> screenSize();
+    // Whether the canvas is in the browser's full screen.
     bool fullScreen();
-
-    // What the tab shows where the canvas is, or nothing if it cannot be taken.
-    std::optional<Image> captureCanvas();
-
-    // Waits until the canvas shows the scene with the depth test on or off,
-    // at the canvas's current size.
-    PictureCheck waitForScene(bool depthTest, Clock::duration timeout = defaultTimeout);
-
-    // How many frames the program has begun to draw (its calls of glClear).
+    // How many frames the program has begun to draw.
     long framesDrawn();
-    // Waits until the program has begun this many more frames.
-    bool waitForFrames(long count);
     // Waits until the browser has shown this many frames of the page.
     void waitForAnimationFrames(int count);
-
     // For each F1 pressed so far, "true" if the browser's own use of the key
     // was prevented and "false" if not, with a space between.
     std::string f1DefaultsPrevented();
 
+private:
+    Box canvasBox();
+    std::pair<int, int> canvasSize();
     // The page's line that says how the demo ended; empty while it runs.
     std::string status();
 
-private:
     std::unique_ptr<Process> server_;
     std::unique_ptr<Browser> browser_;
-    std::string url_;
+    bool closed_ = false; // the tab, and the browser said it had gone
+    bool askedToStay_ = false;
 };
 
 } // namespace harness

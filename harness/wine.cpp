@@ -14,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace harness {
 
@@ -226,6 +227,121 @@ std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const 
         }
     }
     return std::nullopt;
+}
+
+OwnPrefix::OwnPrefix(const std::filesystem::path& folder)
+    : prefix(folder)
+{
+    adoptOrphans();
+}
+
+namespace {
+
+DemoOptions underWine(DemoOptions options, const WindowsProgram& program, const WinePrefix& prefix)
+{
+    options.launcher = program.launcherCommand();
+    const auto wine = prefix.environment();
+    options.environment.insert(options.environment.end(), wine.begin(), wine.end());
+    return options;
+}
+
+// The Unix process of the program the launcher started, once its window is there.
+pid_t programProcess(const Process& launcher, const WindowsProgram& program)
+{
+    const auto pid = windowsProcess(launcher, program.program);
+    if (!pid) {
+        throw std::runtime_error("the window is there, but no Unix process is the Windows program");
+    }
+    return *pid;
+}
+
+} // namespace
+
+WineDemo::WineDemo(const WindowsProgram& program, const std::filesystem::path& prefixFolder, DemoOptions options)
+    : OwnPrefix(prefixFolder)
+    , Demo(windowsPath(program.program), underWine(std::move(options), program, prefix))
+    , windowsProgram_(program)
+    , pid_(programProcess(process(), program))
+{
+}
+
+std::optional<Ending> WineDemo::waitForEnd(Clock::duration timeout)
+{
+    if (!process().waitForExit(timeout)) {
+        return std::nullopt;
+    }
+    if (const auto status = waitForOrphan(pid_, timeout)) {
+        return Ending{status};
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowsWindow> WineDemo::reported()
+{
+    return windowsWindow(windowsProgram_, prefix, server(), demoTitle);
+}
+
+std::optional<Geometry> WineDemo::area()
+{
+    const auto both = placement();
+    if (!both) {
+        return std::nullopt;
+    }
+    return both->area;
+}
+
+std::optional<Placement> WineDemo::placement()
+{
+    const auto reportedWindow = reported();
+    const auto x = clientGeometry();
+    if (!reportedWindow || !x) {
+        return std::nullopt;
+    }
+    const Geometry& client = reportedWindow->client;
+    const bool samePlace = x->x == client.x && x->y == client.y;
+    const bool sizeTaken = (x->width == client.width && x->height == client.height) ||
+        (askedSize_ && std::make_pair(x->width, x->height) == *askedSize_);
+    if (!samePlace || !sizeTaken) {
+        return std::nullopt;
+    }
+    return Placement{client, reportedWindow->outer};
+}
+
+void WineDemo::resize(int width, int height)
+{
+    askedSize_ = std::make_pair(width, height);
+    Demo::resize(width, height);
+}
+
+SizeLimits WineDemo::sizeLimits()
+{
+    std::optional<WindowsWindow> window;
+    waitUntil([&] {
+        window = reported();
+        return window.has_value();
+    });
+    if (!window) {
+        throw std::runtime_error("Windows reports no window of the demo");
+    }
+    return {window->smallestWidth, window->smallestHeight, window->largestWidth, window->largestHeight};
+}
+
+std::pair<std::optional<ExitStatus>, std::string> runBare(const WindowsProgram& program,
+                                                          const std::filesystem::path& prefixFolder,
+                                                          const std::vector<std::string>& arguments,
+                                                          const std::vector<std::string>& environment,
+                                                          const std::vector<std::string>& unset)
+{
+    const WinePrefix prefix(prefixFolder);
+    std::vector<std::string> argv = program.launcherCommand();
+    argv.push_back(windowsPath(program.program));
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> env = environment;
+    const auto wine = prefix.environment();
+    env.insert(env.end(), wine.begin(), wine.end());
+    Process run(argv, env, unset);
+    const auto status = run.waitForExit();
+    return {status, run.standardError()};
 }
 
 } // namespace harness

@@ -2,6 +2,7 @@
 // that runs a program there as Windows would.
 #pragma once
 
+#include "demo.h"
 #include "process.h"
 #include "xclient.h"
 #include "xserver.h"
@@ -78,5 +79,61 @@ struct WindowsWindow {
 };
 std::optional<WindowsWindow> windowsWindow(const WindowsProgram& program, const WinePrefix& prefix,
                                            const XServer& server, const std::string& title);
+
+// A prefix of its own, made before the program it serves starts: with it,
+// the Unix processes of the Windows programs started from here (which Wine
+// hands away from their launchers) are this process's to wait for.
+struct OwnPrefix {
+    explicit OwnPrefix(const std::filesystem::path& folder);
+    WinePrefix prefix;
+};
+
+// The Windows program in a window on a desktop of its own, started by its
+// launcher under Wine in a prefix of its own (made from the one kept in
+// prefixFolder). The prefix comes first, so that it is there before the demo
+// starts and stays until the demo has ended.
+class WineDemo : private OwnPrefix, public Demo {
+public:
+    WineDemo(const WindowsProgram& program, const std::filesystem::path& prefixFolder, DemoOptions options);
+
+    // The status of the program's Unix process: what Windows tells the
+    // launcher of a program that Wine did not end (Xlib's handler ends the
+    // process itself when the X server goes) is exit code 0.
+    std::optional<Ending> waitForEnd(Clock::duration timeout = defaultTimeout) override;
+    // The Windows program's own process, not the launcher's.
+    std::optional<Usage> usage() override { return processUsage(pid_); }
+
+    // The client area as Windows reports it, once X has it at the same place
+    // and either at the same size or at the size last asked from outside:
+    // until Wine has taken a size in, the next one asked of the window can
+    // be lost. Where the size asked is smaller or larger than a user could
+    // size the window to, Windows holds it at the smallest or largest, as
+    // when a user drags its frame; Wine 10 gives the X window that size too,
+    // where Wine 8 leaves it the size that the window manager gave.
+    std::optional<Geometry> area() override;
+    // With the window's outer rectangle, its frame included, from the same report.
+    std::optional<Placement> placement() override;
+    void resize(int width, int height) override;
+    // Windows keeps a window's outer rectangle within its minimum and maximum
+    // tracking sizes: a title bar's buttons fit, and the screen.
+    SizeLimits sizeLimits() override;
+
+private:
+    std::optional<WindowsWindow> reported();
+
+    WindowsProgram windowsProgram_;
+    pid_t pid_; // the Unix process of the Windows program
+    std::optional<std::pair<int, int>> askedSize_;
+};
+
+// Runs the Windows program bare under Wine, in a prefix of its own, with these
+// arguments and environment (less the variables named in unset), until it
+// ends: its exit status, or nothing if it is still running at the timeout,
+// and its standard error.
+std::pair<std::optional<ExitStatus>, std::string> runBare(const WindowsProgram& program,
+                                                          const std::filesystem::path& prefixFolder,
+                                                          const std::vector<std::string>& arguments,
+                                                          const std::vector<std::string>& environment,
+                                                          const std::vector<std::string>& unset);
 
 } // namespace harness

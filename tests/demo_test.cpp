@@ -1,114 +1,261 @@
 #include "demo_test.h"
 #include "wine.h"
+#ifdef WEB_PAGE_DIR
+#include "webdemo.h"
+#endif
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
-const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024, ""};
-const ProgramPlatform windows{"windows", true, true, true, 32767, "openbox"};
-
-// The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
-const char* windowsProgramPath()
+// The Linux program built alongside the tests, or the one that
+// DEPTH_DEMO_PROGRAM names (such as a script that runs an arm64 build under
+// qemu).
+std::string linuxProgram()
 {
-    const char* named = std::getenv("DEPTH_DEMO_WINDOWS_PROGRAM");
-    return named != nullptr && *named != '\0' ? named : nullptr;
-}
-
-std::string programPath()
-{
-    if (windowsProgramPath() != nullptr) {
-        return windowsProgramPath();
-    }
     const char* named = std::getenv("DEPTH_DEMO_PROGRAM");
     return named != nullptr && *named != '\0' ? named : DEPTH_DEMO_PATH;
 }
 
+// The Windows program that the build was given (script/test-windows builds
+// it), with its launcher beside it; each run has a Wine prefix of its own,
+// copied from the one kept in a folder beside the program.
 harness::WindowsProgram windowsProgram()
 {
-    return {programPath()};
+    return {DEPTH_DEMO_WINDOWS_PATH};
 }
 
-// Where the Windows program's runs keep the Wine prefix made once.
 std::filesystem::path prefixFolder()
 {
     return windowsProgram().program.parent_path() / "wine";
 }
 
-// The prefix comes first, so that it is there before the demo starts and
-// stays until the demo has ended; and the Windows program's Unix process,
-// which Wine hands away from its launcher, is this process's to wait for.
-struct PrefixOfItsOwn {
-    PrefixOfItsOwn() { harness::adoptOrphans(); }
-    harness::WinePrefix prefix{prefixFolder()};
-};
-
-harness::DemoOptions underWine(harness::DemoOptions options, const harness::WinePrefix& prefix)
+std::string fileMissing(const std::filesystem::path& path, const std::string& what, const std::string& how)
 {
-    options.launcher = windowsProgram().launcherCommand();
-    const auto wine = prefix.environment();
-    options.environment.insert(options.environment.end(), wine.begin(), wine.end());
-    return options;
+    if (path.empty()) {
+        return "no " + what + " was given to the build (" + how + ")";
+    }
+    return std::filesystem::exists(path) ? "" : path.string() + " is not there (" + how + ")";
 }
 
-class WindowsDemo : private PrefixOfItsOwn, public harness::Demo {
-public:
-    explicit WindowsDemo(const harness::DemoOptions& options)
-        : Demo(harness::windowsPath(windowsProgram().program), underWine(options, prefix))
-        , program_(programProcess(process()))
-    {
-    }
+// The keys that an X server's keyboard map must hold: letters and digits with
+// and without Shift, the function, arrow, editing and keypad keys.
+const std::vector<harness::KeySym> xKeyboard{
+    XK_x,    XK_X,    XK_5,    XK_percent, XK_space,  XK_Return, XK_Tab,    XK_BackSpace, XK_F2,    XK_F12,
+    XK_Left, XK_Down, XK_Home, XK_Prior,   XK_Insert, XK_Delete, XK_KP_Add, XK_KP_Enter,  XK_KP_Up, XK_KP_7};
 
-    // The status of the program's Unix process: what Windows tells the
-    // launcher of a program that Wine did not end (Xlib's handler ends the
-    // process itself when the X server goes) is exit code 0.
-    std::optional<harness::ExitStatus> waitForProgramExit(harness::Clock::duration timeout) override
-    {
-        if (!process().waitForExit(timeout)) {
-            return std::nullopt;
-        }
-        return harness::waitForOrphan(program_, timeout);
-    }
+BareRun linuxBare(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                  const std::vector<std::string>& unset)
+{
+    std::vector<std::string> argv{linuxProgram()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    harness::Process demo(argv, environment, unset);
+    const auto status = demo.waitForExit();
+    return {status, demo.standardError()};
+}
 
-    // The Windows program's own process, not the launcher's.
-    std::optional<harness::Usage> usage() override { return harness::processUsage(program_); }
+#ifdef WEB_PAGE_DIR
+// The page in a browser.
+Platform pageRow(const harness::BrowserRow& browser)
+{
+    return {
+        .name = browser.name,
+        .labels = {"web"},
+        .missing =
+            [path = std::string(browser.path)] {
+                const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
+                                                     "script/test-web makes the page and unpacks it there");
+                return page.empty() ? fileMissing(path, "browser", "script/bootstrap test-web installs it") : page;
+            },
+        .startWindow = nullptr,
+        .start = [path = std::string(browser.path)](const harness::DemoOptions&) -> std::unique_ptr<harness::Program> {
+            return std::make_unique<harness::WebDemo>(path, WEB_PAGE_DIR);
+        },
+        .runBare = nullptr,
+        // The page places the canvas; the program's glutPositionWindow
+        // does nothing there.
+        .placing = Placing::byItsHost,
+        .staticGravity = false,
+        // Closing a tab ends the page at once, with no status.
+        .exitStatusOnClose = false,
+        // A page has no command line.
+        .commandLineLimit = 0,
+        // The canvas has the size that the program gives it.
+        .outsideResizes = OutsideResizes::never,
+        .resizingWindowManager = "",
+        .noDisplayFailsTheWindow = false,
+        // The browser gives the canvas the screen.
+        .fullScreenOnTheScreen = true,
+        // memcheck runs programs, not pages.
+        .memcheckWatchesIt = false,
+        // The page's keys are a fixed list (webdemo.cpp); these stand for its kinds.
+        .keyboardHolds = {XK_x, XK_X, XK_5, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_F2, XK_F12, XK_Left, XK_Home,
+                          XK_Prior, XK_Insert, XK_Delete},
+    };
+}
+#endif
 
-    // The demo's window as Windows reports it.
-    std::optional<harness::WindowsWindow> reported()
-    {
-        return harness::windowsWindow(windowsProgram(), prefix, server(), harness::demoTitle);
-    }
+std::vector<Platform> makePlatforms()
+{
+    std::vector<Platform> rows{
+        {
+            .name = "x11",
+            .labels = {"x11"},
+            .missing = [] { return std::string(); },
+            .startWindow =
+                [](const harness::DemoOptions& options) {
+                    return std::make_unique<harness::Demo>(linuxProgram(), options);
+                },
+            .start = [](const harness::DemoOptions& options) -> std::unique_ptr<harness::Program> {
+                return std::make_unique<harness::Demo>(linuxProgram(), options);
+            },
+            .runBare = linuxBare,
+            // The X11 toolkit puts the client area at the position asked for.
+            .placing = Placing::clientArea,
+            // The toolkit leaves its window the default gravity: a window
+            // manager puts its frame's corner where a move asks.
+            .staticGravity = false,
+            .exitStatusOnClose = true,
+            // Linux passes up to ARG_MAX (2 MiB and more), with 128 KiB an argument.
+            .commandLineLimit = std::size_t{2} * 1024 * 1024,
+            // Any client's resize reaches an X window with no window manager.
+            .outsideResizes = OutsideResizes::directly,
+            .resizingWindowManager = "",
+            // The toolkit cannot open the display.
+            .noDisplayFailsTheWindow = false,
+            // With no window manager the toolkit moves the screen-sized window
+            // to minus its own position (docs/desktops.md), partly off the
+            // screen, where X reads nothing back of it.
+            .fullScreenOnTheScreen = false,
+            .memcheckWatchesIt = true,
+            .keyboardHolds = xKeyboard,
+        },
+        {
+            .name = "windows",
+            .labels = {"windows"},
+            .missing =
+                [] {
+                    return fileMissing(windowsProgram().program, "Windows program",
+                                       "script/test-windows builds it and names it");
+                },
+            .startWindow =
+                [](const harness::DemoOptions& options) {
+                    return std::make_unique<harness::WineDemo>(windowsProgram(), prefixFolder(), options);
+                },
+            .start = [](const harness::DemoOptions& options) -> std::unique_ptr<harness::Program> {
+                return std::make_unique<harness::WineDemo>(windowsProgram(), prefixFolder(), options);
+            },
+            .runBare =
+                [](const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                   const std::vector<std::string>& unset) {
+                    auto [status, standardError] =
+                        harness::runBare(windowsProgram(), prefixFolder(), arguments, environment, unset);
+                    return BareRun{status, standardError};
+                },
+            // Windows places a window's outer rectangle, its frame included,
+            // and so freeglut puts the frame's outer corner at the position
+            // asked for, with the client area inside the frame.
+            .placing = Placing::outerCorner,
+            // Wine gives every window static gravity (WM_NORMAL_HINTS), so a
+            // window manager puts the client area's corner where a move asks
+            // and the frame around it.
+            .staticGravity = true,
+            .exitStatusOnClose = true,
+            // Windows' command line holds at most 32,767 characters.
+            .commandLineLimit = 32767,
+            // A Windows window is resized through its frame, and Wine's X11
+            // driver (from Wine 10) takes a size change that it did not ask
+            // for only from a window manager, once one has taken the window in
+            // (WM_STATE); before, the window stays at its first size inside.
+            .outsideResizes = OutsideResizes::throughWindowManager,
+            .resizingWindowManager = "openbox",
+            // On Windows a display always exists, and it is the window that
+            // cannot be made (Wine has no X server to make it on).
+            .noDisplayFailsTheWindow = true,
+            // As on X11, the toolkit moves and resizes the window itself.
+            .fullScreenOnTheScreen = false,
+            // Under Wine memcheck would watch Wine's memory, not the program's.
+            .memcheckWatchesIt = false,
+            .keyboardHolds = xKeyboard,
+        },
+    };
+#ifdef WEB_PAGE_DIR
+    std::ranges::transform(harness::browserRows(), std::back_inserter(rows), pageRow);
+#endif
+    return rows;
+}
 
-private:
-    // The Unix process of the program the launcher started, once its window is there.
-    static pid_t programProcess(const harness::Process& launcher)
-    {
-        const auto pid = harness::windowsProcess(launcher, windowsProgram().program);
-        if (!pid) {
-            throw std::runtime_error("the window is there, but no Unix process is the Windows program");
-        }
-        return *pid;
-    }
-
-    pid_t program_;
-};
+const Platform* current = nullptr;
 
 } // namespace
 
-const ProgramPlatform& programPlatform()
+void PrintTo(const Platform& platform, std::ostream* out)
 {
-    return windowsProgramPath() != nullptr ? windows : x11;
+    *out << platform.name;
+}
+
+const std::vector<Platform>& platforms()
+{
+    static const std::vector<Platform> rows = makePlatforms();
+    return rows;
+}
+
+const Platform& linuxPlatform()
+{
+    return platforms().front();
+}
+
+void runOn(const Platform& platform)
+{
+    runOn(platform, platform.labels);
+}
+
+// The listing of labels (labels.cpp) keeps them and skips the test.
+void declareLabels(const std::vector<std::string>& labels);
+
+void runOn(const Platform& platform, const std::vector<std::string>& labels)
+{
+    declareLabels(labels);
+    if (testing::Test::IsSkipped()) {
+        return;
+    }
+    if (const auto why = platform.missing(); !why.empty()) {
+        GTEST_SKIP() << platform.name << ": " << why;
+    }
+    current = &platform;
+}
+
+std::vector<std::string> withLabel(const Platform& platform, const std::string& label)
+{
+    auto labels = platform.labels;
+    labels.push_back(label);
+    return labels;
+}
+
+const Platform& testPlatform()
+{
+    if (current == nullptr) {
+        throw std::logic_error("the test did not say which platform it runs on (runOn)");
+    }
+    return *current;
+}
+
+std::unique_ptr<harness::Program> startProgram(const harness::DemoOptions& options)
+{
+    return testPlatform().start(options);
 }
 
 std::unique_ptr<harness::Demo> startDemo(const harness::DemoOptions& options)
 {
-    if (&programPlatform() == &windows) {
-        return std::make_unique<WindowsDemo>(options);
+    if (!testPlatform().startWindow) {
+        throw std::logic_error(std::string("the demo is no window on a desktop on ") + testPlatform().name);
     }
-    return std::make_unique<harness::Demo>(programPath(), options);
+    return testPlatform().startWindow(options);
 }
 
 std::string artifactStem()
@@ -140,7 +287,7 @@ testing::AssertionResult pictureMatches(const harness::PictureCheck& check, cons
     return failure;
 }
 
-testing::AssertionResult showsScene(harness::Demo& demo, bool depthTest, harness::Clock::duration timeout)
+testing::AssertionResult showsScene(harness::Program& demo, bool depthTest, harness::Clock::duration timeout)
 {
     return pictureMatches(demo.waitForScene(depthTest, timeout), depthTest ? "-depth-on" : "-depth-off");
 }
@@ -149,150 +296,100 @@ testing::AssertionResult toolkitRefuses(const std::vector<std::string>& argument
                                         const std::vector<std::string>& environment,
                                         const std::vector<std::string>& unset, const std::string& message)
 {
-    std::vector<std::string> argv{programPath()};
-    std::vector<std::string> env = environment;
-    std::optional<harness::WinePrefix> prefix;
-    if (&programPlatform() == &windows) {
-        prefix.emplace(prefixFolder());
-        argv = windowsProgram().launcherCommand();
-        argv.push_back(harness::windowsPath(windowsProgram().program));
-        const auto wine = prefix->environment();
-        env.insert(env.end(), wine.begin(), wine.end());
-    }
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    harness::Process demo(argv, env, unset);
-    const auto status = demo.waitForExit();
+    const auto [status, standardError] = testPlatform().runBare(arguments, environment, unset);
     if (!status) {
         return testing::AssertionFailure() << "the program is still running";
     }
     if (!status->exited || status->code != 1) {
         return testing::AssertionFailure() << "ended with " << status->describe() << ", expected exit status 1";
     }
-    if (demo.standardError().find(message) == std::string::npos) {
+    if (standardError.find(message) == std::string::npos) {
         return testing::AssertionFailure() << "no \"" << message << "\" from the toolkit; standard error:\n"
-                                           << demo.standardError();
+                                           << standardError;
     }
     return testing::AssertionSuccess();
 }
 
-testing::AssertionResult hasGeometry(harness::Demo& demo, const harness::Geometry& wanted)
+testing::AssertionResult endsWith(harness::Program& demo, std::optional<int> wanted)
 {
-    if (demo.waitForGeometry(wanted)) {
+    const auto ending = demo.waitForEnd();
+    if (!ending) {
+        return testing::AssertionFailure() << "the program is still running; it said:\n" << demo.said();
+    }
+    const bool right = wanted ? ending->status && ending->status->exited && ending->status->code == *wanted
+                              : !ending->status.has_value();
+    if (right) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry()) << ", expected "
+    return testing::AssertionFailure() << "ended with " << ending->describe() << ", expected "
+                                       << (wanted ? "exit status " + std::to_string(*wanted) : "no exit status")
+                                       << "; it said:\n"
+                                       << demo.said();
+}
+
+testing::AssertionResult hasGeometry(harness::Program& demo, const harness::Geometry& wanted)
+{
+    if (harness::waitUntil([&] { return demo.area() == wanted; })) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "client area is " << describe(demo.area()) << ", expected "
                                        << wanted.describe();
 }
 
-testing::AssertionResult hasNormalGeometry(harness::Demo& demo)
+testing::AssertionResult hasNormalGeometry(harness::Program& demo, const std::optional<harness::Geometry>& placed)
 {
-    if (!programPlatform().outerCornerAtPosition) {
-        return hasGeometry(demo, harness::normalGeometry);
-    }
-    // The outer corner where the program asked, and the client area of its
-    // size where Windows says it is, inside the frame.
-    auto& windowsDemo = dynamic_cast<WindowsDemo&>(demo);
-    std::optional<harness::WindowsWindow> reported;
-    const bool placed = harness::waitUntil([&] {
-        reported = windowsDemo.reported();
-        const auto& wanted = harness::normalGeometry;
-        return reported && reported->outer.x == wanted.x && reported->outer.y == wanted.y &&
-            reported->client.width == wanted.width && reported->client.height == wanted.height &&
-            demo.clientGeometry() == reported->client;
-    });
-    if (placed) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "client area is " << describe(demo.clientGeometry())
-                                       << "; Windows reports the window at "
-                                       << (reported ? reported->outer.describe() : "nothing")
-                                       << " and its client area at "
-                                       << (reported ? reported->client.describe() : "nothing")
-                                       << ", expected the outer corner at (50,50) and a 500x500 client area there";
-}
-
-testing::AssertionResult hasFrameAt(harness::Demo& demo, int x, int y)
-{
-    const bool placed = harness::waitUntil([&] {
-        const auto frame = demo.frameGeometry();
-        return frame && frame->x == x && frame->y == y;
-    });
-    if (placed) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << "window frame is " << describe(demo.frameGeometry()) << ", expected at (" << x
-                                       << "," << y << ")";
-}
-
-namespace {
-
-struct Extent {
-    int width;
-    int height;
-    bool of(const harness::Geometry& geometry) const { return geometry.width == width && geometry.height == height; }
-    bool operator==(const Extent&) const = default;
-};
-
-// Waits until the client area has this size, and on Windows until Windows
-// reports it too: until Wine has taken a size in, the next one asked of the
-// window can be lost. On X the window may keep another size (xSize) where
-// Windows holds it at its smallest (below).
-testing::AssertionResult hasSize(harness::Demo& demo, Extent size, Extent xSize)
-{
-    std::optional<harness::Geometry> geometry;
-    std::optional<harness::WindowsWindow> reported;
-    const bool taken = harness::waitUntil([&] {
-        geometry = demo.clientGeometry();
-        if (!geometry || !(size.of(*geometry) || xSize.of(*geometry))) {
+    const auto& wanted = harness::normalGeometry;
+    std::optional<harness::Placement> seen;
+    const bool normal = harness::waitUntil([&] {
+        seen = demo.placement();
+        if (!seen || seen->area.width != wanted.width || seen->area.height != wanted.height) {
             return false;
         }
-        if (&programPlatform() != &windows) {
-            return true;
+        switch (testPlatform().placing) {
+        case Placing::clientArea:
+            return seen->area.x == wanted.x && seen->area.y == wanted.y;
+        case Placing::outerCorner:
+            return seen->outer.x == wanted.x && seen->outer.y == wanted.y;
+        case Placing::byItsHost:
+            return !placed || (seen->area.x == placed->x && seen->area.y == placed->y);
         }
-        reported = dynamic_cast<WindowsDemo&>(demo).reported();
-        return reported && size.of(reported->client);
+        return false;
     });
-    if (taken) {
+    if (normal) {
         return testing::AssertionSuccess();
     }
-    auto failure = testing::AssertionFailure() << "client area is " << describe(geometry);
-    if (reported) {
-        failure << ", Windows reports it at " << reported->client.describe();
+    auto failure = testing::AssertionFailure();
+    if (!seen) {
+        failure << "no window";
+    } else {
+        failure << "client area is " << seen->area.describe() << " in an outer rectangle " << seen->outer.describe();
     }
-    failure << ", expected " << size.width << "x" << size.height;
-    if (xSize != size) {
-        failure << " (on X, " << xSize.width << "x" << xSize.height << " too)";
+    switch (testPlatform().placing) {
+    case Placing::clientArea:
+        return failure << ", expected the client area at " << wanted.describe();
+    case Placing::outerCorner:
+        return failure << ", expected the outer corner at (" << wanted.x << "," << wanted.y << ") and a "
+                       << wanted.width << "x" << wanted.height << " client area";
+    case Placing::byItsHost:
+        return failure << ", expected " << wanted.width << "x" << wanted.height
+                       << (placed ? " at " + describe(placed) + ", where it was" : "");
     }
     return failure;
 }
 
-} // namespace
-
-testing::AssertionResult resizedTo(harness::Demo& demo, int width, int height)
+testing::AssertionResult hasSize(harness::Program& demo, int width, int height)
 {
-    if (&programPlatform() != &windows) {
-        demo.client().resize(demo.window(), width, height);
-        return hasSize(demo, width, height);
+    if (demo.waitForSize(width, height)) {
+        return testing::AssertionSuccess();
     }
-    // Where the size asked is smaller or larger than a user could size the
-    // window to, Windows holds the window at the smallest or largest, as when
-    // a user drags its frame; Wine 10 gives the X window that size too, where
-    // Wine 8 leaves it the size that the window manager gave.
-    std::optional<harness::WindowsWindow> before;
-    harness::waitUntil([&] {
-        before = dynamic_cast<WindowsDemo&>(demo).reported();
-        return before.has_value();
-    });
-    if (!before) {
-        return testing::AssertionFailure() << "Windows reports no window to resize";
-    }
-    demo.client().resize(demo.window(), width, height);
-    const Extent taken{std::clamp(width, before->smallestWidth, before->largestWidth),
-                       std::clamp(height, before->smallestHeight, before->largestHeight)};
-    return hasSize(demo, taken, {width, height});
+    return testing::AssertionFailure() << "client area is " << describe(demo.area()) << ", expected " << width << "x"
+                                       << height;
 }
 
-testing::AssertionResult hasSize(harness::Demo& demo, int width, int height)
+testing::AssertionResult resizedTo(harness::Program& demo, int width, int height)
 {
-    return hasSize(demo, {width, height}, {width, height});
+    const auto limits = demo.sizeLimits();
+    demo.resize(width, height);
+    return hasSize(demo, std::clamp(width, limits.smallestWidth, limits.largestWidth),
+                   std::clamp(height, limits.smallestHeight, limits.largestHeight));
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -58,6 +59,11 @@ struct Desktop {
     // release's VERSION_CODENAME (/etc/os-release), the policy there.
     std::map<std::string, Policy> onRelease{};
     bool compositor = false; // a Wayland compositor, the demo on its Xwayland
+    // Whether it needs no more than the tests do (script/bootstrap test):
+    // then it runs with them, and the demo of every platform with a window
+    // runs under it; the others need script/bootstrap desktops, and carry the
+    // label desktops.
+    bool withTheTests = false;
 };
 
 // What the standard asks for, and what most window managers do: the frame's
@@ -68,7 +74,7 @@ const Placement metacityBack{Size::asked, {Corner::visibleFrame, Corner::client}
 const Placement mutter48Back{Size::askedOrFrame, {Corner::visibleFrame}};
 
 const std::vector<Desktop> desktops{
-    {"openbox", standard},
+    {"openbox", standard, {}, false, true},
     {"xfwm4", standard},
     // mutter 48 (Debian 13) gives the window back from full screen in two
     // steps, as under Wayland (below); on X11 the toolkit's resize lands before
@@ -296,18 +302,18 @@ std::string sizeWanted(Size size, const Where& where)
 
 testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, const Where& where)
 {
-    // Windows puts the outer corner of its own frame where the program asks
-    // (the platform's row in demo_test.h); the window manager's frame lies
-    // around the client area where Windows has it.
+    // Where the platform puts the outer corner of its own frame where the
+    // program asks (Windows: its row in demo_test.cpp), the window manager's
+    // frame lies around the client area where the platform has it.
     const Geometry normal{where.x, where.y, where.width, where.height};
-    if (programPlatform().outerCornerAtPosition && normal == harness::normalGeometry && wanted.size == Size::asked &&
-        std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
+    if (testPlatform().placing == Placing::outerCorner && normal == harness::normalGeometry &&
+        wanted.size == Size::asked && std::ranges::find(wanted.corners, Corner::visibleFrame) != wanted.corners.end()) {
         return hasNormalGeometry(demo);
     }
     // A window of static gravity (the platform's row) has its client area
     // where the frame's corner would be.
     std::vector<Corner> corners = wanted.corners;
-    if (programPlatform().staticGravity) {
+    if (testPlatform().staticGravity) {
         std::ranges::replace(corners, Corner::visibleFrame, Corner::client);
     }
     auto& client = demo.client();
@@ -341,6 +347,34 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     return failure;
 }
 
+// A desktop with the demo of a platform under it: the Linux program under
+// every desktop, the others' under those that run with the tests.
+struct OnDesktop {
+    const Platform* platform;
+    Desktop desktop;
+    std::string name() const
+    {
+        return (platform == &linuxPlatform() ? "" : std::string(platform->name) + "_") + rowName(desktop);
+    }
+    std::vector<std::string> labels() const
+    {
+        return desktop.withTheTests ? platform->labels : std::vector<std::string>{"desktops"};
+    }
+};
+
+std::vector<OnDesktop> onDesktops()
+{
+    std::vector<OnDesktop> rows;
+    for (const auto& program : platforms()) {
+        for (const auto& desktop : desktops) {
+            if (program.startWindow && (&program == &linuxPlatform() || desktop.withTheTests)) {
+                rows.push_back({&program, desktop});
+            }
+        }
+    }
+    return rows;
+}
+
 std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
 {
     if (desktop.compositor) {
@@ -349,14 +383,22 @@ std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
     return startDemo({.windowManager = desktop.name});
 }
 
-class Desktops : public testing::TestWithParam<std::tuple<Desktop, bool>> {};
+class Desktops : public testing::TestWithParam<std::tuple<OnDesktop, bool>> {
+protected:
+    void SetUp() override
+    {
+        const auto& row = std::get<0>(GetParam());
+        runOn(*row.platform, row.labels());
+    }
+};
 
 // F1 covers the screen with the picture stretched, and F1 again brings the
 // window back, also when the user moved and resized it first; the depth-test
 // setting is kept throughout.
 TEST_P(Desktops, FullScreenAndBack)
 {
-    const auto& [desktop, movedFirst] = GetParam();
+    const auto& [row, movedFirst] = GetParam();
+    const auto& desktop = row.desktop;
     const Policy& policy = policyHere(desktop);
     const auto demo = startUnder(desktop);
     const auto& normal = harness::normalGeometry;
@@ -384,54 +426,41 @@ TEST_P(Desktops, FullScreenAndBack)
     EXPECT_TRUE(showsScene(*demo, false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(desktops), testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(onDesktops()), testing::Bool()),
                          [](const auto& test) {
-                             return rowName(std::get<0>(test.param)) +
+                             return std::get<0>(test.param).name() +
                                  (std::get<1>(test.param) ? "_AfterMoveAndResize" : "_FromTheNormalWindow");
                          });
-
-class DesktopExits : public testing::TestWithParam<Desktop> {};
-
-TEST_P(DesktopExits, EscEndsWithOne)
-{
-    const auto demo = startUnder(GetParam());
-    ASSERT_TRUE(showsScene(*demo, true));
-    if (!demo->desktop().typesKeys()) {
-        GTEST_SKIP() << demo->desktop().whyNoKeys();
-    }
-    demo->press(keys::escape);
-    const auto status = demo->process().waitForExit();
-    if (!status) {
-        FAIL() << "the program is still running";
-    }
-    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
-}
 
 // Closed as a user closes it: through the window manager's own close request
 // (as a taskbar or a title bar's button sends it), a compositor's own close
 // (Alt+F4 under mutter and KWin, sway's kill command), or where there is none,
-// with the message that a window manager sends.
-TEST_P(DesktopExits, CloseEndsWithZero)
+// with the message that a window manager sends. Esc is the same key under
+// every desktop, and ends the demo on each platform (exit_test.cpp).
+std::vector<Ending> closings()
 {
-    const auto demo = startUnder(GetParam());
-    ASSERT_TRUE(showsScene(*demo, true));
-    demo->close();
-    const auto status = demo->process().waitForExit();
-    if (!status) {
-        FAIL() << "the program is still running";
-    }
-    EXPECT_TRUE(status->exited && status->code == 0) << "ended with " << status->describe();
+    std::vector<Ending> rows;
+    std::ranges::transform(onDesktops(), std::back_inserter(rows), [](const OnDesktop& row) {
+        return Ending{row.name() + "_Close",
+                      row.platform,
+                      row.labels(),
+                      [desktop = row.desktop]() -> std::unique_ptr<harness::Program> { return startUnder(desktop); },
+                      [](harness::Program& demo) { demo.close(); },
+                      0};
+    });
+    return rows;
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktop, DesktopExits, testing::ValuesIn(desktops),
-                         [](const auto& test) { return rowName(test.param); });
+INSTANTIATE_TEST_SUITE_P(Desktop, Ends, testing::ValuesIn(closings()), caseName);
 
 // When the window manager itself leaves full screen (its own key does that),
 // the program still counts the window as full screen. The toolkit leaves full
 // screen with the same toggle that enters it, so the next F1 enters full
 // screen again, and the one after that leaves it to where the window manager
 // last had the window: here, where the user moved it.
-TEST(Desktop, WindowManagerLeavesFullScreenItself)
+class WindowManager : public OnPlatform {};
+
+TEST_P(WindowManager, LeavesFullScreenItself)
 {
     const auto demo = startDemo({.windowManager = "openbox"});
     ASSERT_TRUE(showsScene(*demo, true));
@@ -452,5 +481,10 @@ TEST(Desktop, WindowManagerLeavesFullScreenItself)
     EXPECT_TRUE(isPlaced(*demo, asked(), moved));
     EXPECT_TRUE(showsScene(*demo, true));
 }
+
+// The Linux program's alone: under Wine the window that openbox gives back is
+// not the size that the user's resize gave it (408x327 for 400x300, seen
+// with Wine 8), which is Wine's account of its frame and not yet understood.
+INSTANTIATE_TEST_SUITE_P(Desktop, WindowManager, testing::Values(linuxPlatform()), platformName);
 
 } // namespace

@@ -5,11 +5,14 @@
 
 namespace {
 
-TEST(Docs, PicturesMatchWhatTheProgramDraws)
+class Docs : public OnPlatform {};
+
+TEST_P(Docs, PicturesMatchWhatTheProgramDraws)
 {
-    // The last picture is of a window resized from outside.
-    const auto demo = startDemo({.windowManager = programPlatform().resizingWindowManager});
-    for (const auto& picture : harness::takePictures(*demo, true)) {
+    // The last picture, the icon, is of a window resized from outside.
+    const bool withIcon = testPlatform().outsideResizes != OutsideResizes::never;
+    const auto demo = startProgram({.windowManager = testPlatform().resizingWindowManager});
+    for (const auto& picture : harness::takePictures(*demo, withIcon)) {
         SCOPED_TRACE(picture.file);
         const auto committed = harness::expectedAsIs(harness::readPng(DOCS_DIR "/" + picture.file));
         const auto comparison = harness::compare(picture.image, committed);
@@ -25,5 +28,7 @@ TEST(Docs, PicturesMatchWhatTheProgramDraws)
                       << comparison.describe(picture.image, committed) << "\nimages written:" << written;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Docs, Docs, testing::ValuesIn(platforms()), platformName);
 
 } // namespace

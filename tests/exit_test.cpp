@@ -1,39 +1,33 @@
-// How the demo ends: Esc, closing the window, or no X server to begin with.
+// How the demo ends: Esc, closing it, or no X server to begin with.
 #include "demo_test.h"
-
-#include <functional>
 
 namespace {
 
-struct Ending {
-    const char* name;
-    std::function<void(harness::Demo&)> act;
-    int status;
-};
-
-class Ends : public testing::TestWithParam<Ending> {};
-
 TEST_P(Ends, WithItsExitStatus)
 {
-    const auto demo = startDemo();
+    const auto demo = GetParam().start();
     ASSERT_TRUE(showsScene(*demo, true));
     GetParam().act(*demo);
-    const auto status = demo->process().waitForExit();
-    if (!status) {
-        FAIL() << "the program is still running";
-    }
-    EXPECT_TRUE(status->exited && status->code == GetParam().status)
-        << "ended with " << status->describe() << ", expected exit status " << GetParam().status
-        << "; its standard error:\n"
-        << demo->process().standardError();
+    EXPECT_TRUE(endsWith(*demo, GetParam().status));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Exit, Ends,
-    testing::Values(Ending{"Escape", [](harness::Demo& demo) { demo.press(keys::escape); }, 1},
-                    // What a window manager sends when the user closes the window.
-                    Ending{"CloseWindow", [](harness::Demo& demo) { demo.client().requestClose(demo.window()); }, 0}),
-    caseName);
+// Esc ends it with 1 and its user's close with 0, or, where closing it gives
+// no exit status (a page's tab), with none.
+std::vector<Ending> endings()
+{
+    std::vector<Ending> rows;
+    for (const auto& row : platforms()) {
+        const auto start = [] { return startProgram(); };
+        rows.push_back({std::string(row.name) + "_Escape", &row, row.labels, start,
+                        [](harness::Program& demo) { demo.press(keys::escape); }, 1});
+        rows.push_back({std::string(row.name) + "_Close", &row, row.labels, start,
+                        [](harness::Program& demo) { demo.close(); },
+                        row.exitStatusOnClose ? std::optional<int>(0) : std::nullopt});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exit, Ends, testing::ValuesIn(endings()), caseName);
 
 struct Unreachable {
     const char* name;
@@ -42,24 +36,29 @@ struct Unreachable {
     std::string display; // as the toolkit names it
 };
 
-class NoXServer : public testing::TestWithParam<Unreachable> {};
+class NoXServer : public OnPlatformWith<Unreachable> {};
 
 // Nothing listens on display 65000. On Windows (under Wine with no X server)
 // -display names a display device, which is only a warning, and what fails is
-// the window (the platform's row in demo_test.h).
+// the window (the platform's row).
 TEST_P(NoXServer, ToolkitSaysSoAndExitsWithOne)
 {
-    const auto& param = GetParam();
-    const std::string message = programPlatform().noDisplayFailsTheWindow
+    if (!testPlatform().runBare) {
+        GTEST_SKIP() << testPlatform().name << " has no program to run without a display";
+    }
+    const auto& param = testCase();
+    const std::string message = testPlatform().noDisplayFailsTheWindow
         ? std::string("Failed to create a window (") + harness::demoTitle + ")!"
         : "failed to open display '" + param.display + "'";
     EXPECT_TRUE(toolkitRefuses(param.arguments, param.environment, {"DISPLAY"}, message));
 }
 
-INSTANTIATE_TEST_SUITE_P(Exit, NoXServer,
-                         testing::Values(Unreachable{"DisplayUnset", {}, {}, ""},
-                                         Unreachable{"NoServerAtDisplay", {}, {"DISPLAY=:65000"}, ":65000"},
-                                         Unreachable{"DisplayOption", {"-display", ":65000"}, {}, ":65000"}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Exit, NoXServer,
+    testing::Combine(testing::ValuesIn(platforms()),
+                     testing::Values(Unreachable{"DisplayUnset", {}, {}, ""},
+                                     Unreachable{"NoServerAtDisplay", {}, {"DISPLAY=:65000"}, ":65000"},
+                                     Unreachable{"DisplayOption", {"-display", ":65000"}, {}, ":65000"})),
+    platformAndCaseName);
 
 } // namespace

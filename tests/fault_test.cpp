@@ -12,18 +12,25 @@ struct Loss {
     std::function<void(harness::Demo&)> cause;
 };
 
-class XServerLost : public testing::TestWithParam<Loss> {};
+class XServerLost : public OnPlatformWith<Loss> {};
 
 // The toolkit's connection breaks; the demo must end, not spin or hang.
 TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
 {
+    if (!testPlatform().startWindow) {
+        GTEST_SKIP() << testPlatform().name << " runs the demo on no X server of its own";
+    }
     const auto demo = startDemo();
     ASSERT_TRUE(showsScene(*demo, true));
-    GetParam().cause(*demo);
-    const auto status = demo->waitForProgramExit();
-    if (!status) {
+    testCase().cause(*demo);
+    const auto ending = demo->waitForEnd();
+    if (!ending) {
         FAIL() << "the program is still running";
     }
+    if (!ending->status) {
+        FAIL() << "the program ended with no exit status";
+    }
+    const auto& status = ending->status;
     // Xlib's I/O error handler exits with 1 once it reads that the connection
     // is gone. Now and then Xlib writes to the closed socket before it reads
     // anything, and SIGPIPE ends the process first: the platform's other way
@@ -35,10 +42,13 @@ TEST_P(XServerLost, DemoEndsWithAnErrorStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Fault, XServerLost,
-    testing::Values(Loss{"ServerKilled", [](harness::Demo& demo) { demo.server().process().signal(SIGKILL); }},
-                    Loss{"ServerTerminated", [](harness::Demo& demo) { demo.server().process().signal(SIGTERM); }},
-                    Loss{"ConnectionKilled", [](harness::Demo& demo) { demo.client().killClient(demo.window()); }}),
-    caseName);
+    testing::Combine(
+        testing::ValuesIn(platforms()),
+        testing::Values(Loss{"ServerKilled", [](harness::Demo& demo) { demo.server().process().signal(SIGKILL); }},
+                        Loss{"ServerTerminated", [](harness::Demo& demo) { demo.server().process().signal(SIGTERM); }},
+                        Loss{"ConnectionKilled",
+                             [](harness::Demo& demo) { demo.client().killClient(demo.window()); }})),
+    platformAndCaseName);
 
 struct BadOptions {
     const char* name;
@@ -46,19 +56,22 @@ struct BadOptions {
     bool runs; // with its own window; otherwise the toolkit refuses
 };
 
-class ToolkitOptions : public testing::TestWithParam<BadOptions> {};
+class ToolkitOptions : public OnPlatformWith<BadOptions> {};
 
 // Either the demo runs with its own fixed window, or the toolkit says what is
 // wrong and exits with 1; never a signal, never a hang.
 TEST_P(ToolkitOptions, RunAsUsualOrRefuseCleanly)
 {
-    const auto& param = GetParam();
+    if (testPlatform().commandLineLimit == 0) {
+        GTEST_SKIP() << testPlatform().name << " has no command line";
+    }
+    const auto& param = testCase();
     const std::size_t length =
         std::accumulate(param.arguments.begin(), param.arguments.end(), std::size_t{0},
                         [](std::size_t sum, const std::string& argument) { return sum + argument.size() + 1; });
     // Past the platform's longest command line (Windows: 32,767 characters)
     // the system starts nothing: status 1, and no word from the toolkit.
-    if (length > programPlatform().commandLineLimit) {
+    if (length > testPlatform().commandLineLimit) {
         const harness::XServer server;
         EXPECT_TRUE(toolkitRefuses(param.arguments, {server.displayVariable()}, {}, ""));
         return;
@@ -83,14 +96,15 @@ std::vector<std::string> manyArguments()
     return arguments;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, ToolkitOptions,
-                         testing::Values(BadOptions{"DisplayWithoutName", {"-display"}, false},
-                                         BadOptions{"GeometryWithoutValue", {"-geometry"}, false},
-                                         BadOptions{"GeometryGarbage", {"-geometry", "garbage"}, true},
-                                         BadOptions{"GeometryHuge", {"-geometry", "99999x99999+99999+99999"}, true},
-                                         BadOptions{
-                                             "ArgumentOf64KiB", {std::string(std::size_t{64} * 1024, 'x')}, true},
-                                         BadOptions{"TenThousandArguments", manyArguments(), true}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Fault, ToolkitOptions,
+    testing::Combine(testing::ValuesIn(platforms()),
+                     testing::Values(BadOptions{"DisplayWithoutName", {"-display"}, false},
+                                     BadOptions{"GeometryWithoutValue", {"-geometry"}, false},
+                                     BadOptions{"GeometryGarbage", {"-geometry", "garbage"}, true},
+                                     BadOptions{"GeometryHuge", {"-geometry", "99999x99999+99999+99999"}, true},
+                                     BadOptions{"ArgumentOf64KiB", {std::string(std::size_t{64} * 1024, 'x')}, true},
+                                     BadOptions{"TenThousandArguments", manyArguments(), true})),
+    platformAndCaseName);
 
 } // namespace

@@ -1,26 +1,37 @@
-// F1 in and out of full screen without a window manager; with one, it is
-// the openbox row of the desktop tests (desktop_test.cpp).
+// F1 in and out of full screen, as the demo does it itself: a window with no
+// window manager, where the toolkit moves and resizes it; a page's canvas,
+// which the browser gives the screen. Under window managers, it is the
+// desktop tests (desktop_test.cpp).
 #include "demo_test.h"
 
 namespace {
 
-using harness::screenHeight;
-using harness::screenWidth;
+class FullScreen : public OnPlatform {};
 
-// With no window manager the toolkit moves and resizes the window itself.
-TEST(FullScreen, WithoutWindowManager)
+// The picture takes the whole screen, stretched, and F1 again gives back the
+// normal window; where the platform does not place the window, it is back
+// where it was. The depth-test setting is kept throughout.
+TEST_P(FullScreen, F1FillsTheScreenAndBack)
 {
-    const auto demo = startDemo();
+    const auto demo = startProgram();
     ASSERT_TRUE(showsScene(*demo, true));
+    ASSERT_TRUE(hasNormalGeometry(*demo));
+    const auto placed = demo->area();
     demo->press(keys::d);
     ASSERT_TRUE(showsScene(*demo, false));
 
     demo->press(keys::f1);
-    ASSERT_TRUE(hasSize(*demo, screenWidth, screenHeight));
+    const auto screen = demo->screen();
+    ASSERT_TRUE(hasSize(*demo, screen.width, screen.height));
+    if (testPlatform().fullScreenOnTheScreen) {
+        EXPECT_TRUE(showsScene(*demo, false));
+    }
 
     demo->press(keys::f1);
-    ASSERT_TRUE(hasNormalGeometry(*demo));
+    ASSERT_TRUE(hasNormalGeometry(*demo, placed));
     EXPECT_TRUE(showsScene(*demo, false));
 }
+
+INSTANTIATE_TEST_SUITE_P(FullScreen, FullScreen, testing::ValuesIn(platforms()), platformName);
 
 } // namespace

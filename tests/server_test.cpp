@@ -37,7 +37,11 @@ testing::AssertionResult showsSceneOn(harness::Demo& demo, const Platform& platf
     return pictureMatches(check, depthTest ? "-depth-on" : "-depth-off");
 }
 
-class Platforms : public testing::TestWithParam<Platform> {};
+// The Linux program, on what script/bootstrap desktops installs.
+class Platforms : public testing::TestWithParam<Platform> {
+protected:
+    void SetUp() override { runOn(linuxPlatform(), {"desktops"}); }
+};
 
 TEST_P(Platforms, DrawTheSceneAtEverySize)
 {
@@ -59,7 +63,10 @@ struct NoGl {
     harness::ServerOptions server;
 };
 
-class ServersWithoutGl : public testing::TestWithParam<NoGl> {};
+class ServersWithoutGl : public testing::TestWithParam<NoGl> {
+protected:
+    void SetUp() override { runOn(linuxPlatform(), {"desktops"}); }
+};
 
 // No GLX, no window: the toolkit says so and ends the program at once.
 TEST_P(ServersWithoutGl, ToolkitRefuses)

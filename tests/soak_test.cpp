@@ -40,10 +40,18 @@ constexpr bool residentSizeTells = true;
 const std::vector<harness::Key> burst = {{XK_a},  {XK_x},   {XK_1},    {XK_space}, {XK_Return}, {XK_Tab},    {XK_F2},
                                          {XK_F5}, {XK_F12}, {XK_Left}, {XK_Up},    {XK_Home},   {XK_a, true}};
 
-class Soak : public testing::Test {
+class Soak : public testing::TestWithParam<Platform> {
 protected:
     void SetUp() override
     {
+        runOn(GetParam(), withLabel(GetParam(), "soak"));
+        if (IsSkipped()) {
+            return;
+        }
+        // Its keys are held down and repeated by an X server.
+        if (!testPlatform().startWindow) {
+            GTEST_SKIP() << testPlatform().name << " runs the demo on no X server of its own";
+        }
         // A fixed threshold has the allocator hand freed frame buffers back to
         // the system, so that the resident size shows what the demo holds.
         // The toolkit's frame counter reports every tenth of a second.
@@ -78,7 +86,7 @@ protected:
     // outside resizes out and keeps the F1 pairs, which resize the window.
     void resizes()
     {
-        if (*programPlatform().resizingWindowManager != '\0') {
+        if (testPlatform().outsideResizes != OutsideResizes::directly) {
             return;
         }
         for (const auto& [width, height] :
@@ -104,7 +112,7 @@ protected:
     std::unique_ptr<harness::Demo> demo_;
 };
 
-TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
+TEST_P(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
 {
     // Everything once, so that the buffers for every size exist before the
     // memory is measured; the keys first, which reach the window only once
@@ -175,5 +183,7 @@ TEST_F(Soak, ThousandsOfEventsLeaveTheDemoAsItWas)
     EXPECT_TRUE(showsScene(*demo_, depthTestPredicted()));
     EXPECT_EQ(demo_->otherOutput(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Soak, Soak, testing::ValuesIn(platforms()), platformName);
 
 } // namespace

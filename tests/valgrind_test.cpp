@@ -60,7 +60,24 @@ std::vector<std::string> errorsInProgram(const std::string& report, const std::s
     return found;
 }
 
-TEST(Valgrind, NoMemoryErrorOrLeakInTheProgram)
+class Valgrind : public testing::TestWithParam<Platform> {
+protected:
+    void SetUp() override
+    {
+        runOn(GetParam(), withLabel(GetParam(), "valgrind"));
+        if (IsSkipped()) {
+            return;
+        }
+        if (!testPlatform().memcheckWatchesIt) {
+            GTEST_SKIP() << testPlatform().name << ": memcheck would not watch the program's own memory";
+        }
+#ifdef __SANITIZE_ADDRESS__
+        GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
+#endif
+    }
+};
+
+TEST_P(Valgrind, NoMemoryErrorOrLeakInTheProgram)
 {
     const std::string report = artifactStem() + ".xml";
     const auto demo = startDemo({
@@ -76,11 +93,12 @@ TEST(Valgrind, NoMemoryErrorOrLeakInTheProgram)
     demo->press(keys::shiftD);
     ASSERT_TRUE(showsScene(*demo, true, slowly));
     demo->press(keys::escape);
-    const auto status = demo->process().waitForExit(slowly);
-    if (!status) {
+    const auto ending = demo->waitForEnd(slowly);
+    if (!ending) {
         FAIL() << "still running after Esc";
     }
-    EXPECT_TRUE(status->exited && status->code == 1) << "ended with " << status->describe();
+    EXPECT_TRUE(ending->status && ending->status->exited && ending->status->code == 1)
+        << "ended with " << ending->describe();
 
     std::ifstream file(report);
     std::stringstream text;
@@ -90,5 +108,7 @@ TEST(Valgrind, NoMemoryErrorOrLeakInTheProgram)
     EXPECT_TRUE(errors.empty()) << errors.size() << " errors or leaks arise in the program; the first:\n"
                                 << (errors.empty() ? "" : errors.front()) << "\nthe whole report: " << report;
 }
+
+INSTANTIATE_TEST_SUITE_P(Valgrind, Valgrind, testing::ValuesIn(platforms()), platformName);
 
 } // namespace

@@ -1,52 +1,37 @@
-// The web build's page in Chromium: the cases of the Linux build that a page
-// can show, held against the same scene, and the rows where a page differs
-// from a window by its nature.
-#include "demo_test.h"
-#include "webdemo.h"
+// The page alone, in each browser: where a page differs from a window by its
+// nature, beyond what its platform's row says. The behaviours that it shares
+// with the programs are the tests over every platform.
+#ifdef WEB_PAGE_DIR
+#include "web_test.h"
 
-#include <functional>
+#include <algorithm>
+#include <stdexcept>
+
+const Platform& pagePlatform(const harness::BrowserRow& browser)
+{
+    const auto& rows = platforms();
+    const auto found =
+        std::ranges::find_if(rows, [&](const Platform& row) { return std::string(row.name) == browser.name; });
+    if (found == rows.end()) {
+        throw std::logic_error(std::string("no platform's row for ") + browser.name);
+    }
+    return *found;
+}
+
+std::unique_ptr<harness::WebDemo> OnPage::openPage()
+{
+    return std::make_unique<harness::WebDemo>(GetParam().path, WEB_PAGE_DIR);
+}
+
+void PrintTo(const harness::BrowserRow& browser, std::ostream* out)
+{
+    *out << browser.name;
+}
 
 namespace {
 
-using harness::WebDemo;
-using harness::WebKey;
-
-namespace webKeys {
-const WebKey d{"d", "KeyD", 68};
-const WebKey shiftD{"D", "KeyD", 68, true};
-const WebKey escape{"Escape", "Escape", 27};
-const WebKey f1{"F1", "F1", 112};
-} // namespace webKeys
-
-constexpr int normalSize = 500;
-
-std::unique_ptr<WebDemo> openPage()
-{
-    return std::make_unique<WebDemo>(CHROMIUM_PATH, WEB_PAGE_DIR);
-}
-
-testing::AssertionResult showsScene(WebDemo& page, bool depthTest)
-{
-    return pictureMatches(page.waitForScene(depthTest), depthTest ? "-depth-on" : "-depth-off");
-}
-
-// The canvas at this size in pixels, and shown at it on the page.
-testing::AssertionResult hasCanvasSize(WebDemo& page, int width, int height)
-{
-    const bool sized = harness::waitUntil([&] {
-        const auto box = page.canvasBox();
-        return page.canvasSize() == std::make_pair(width, height) && box.width == width && box.height == height;
-    });
-    if (sized) {
-        return testing::AssertionSuccess();
-    }
-    const auto [actualWidth, actualHeight] = page.canvasSize();
-    return testing::AssertionFailure() << "the canvas is " << actualWidth << "x" << actualHeight << ", shown as "
-                                       << page.canvasBox().describe() << "; expected " << width << "x" << height;
-}
-
 // Whether each F1 pressed went to the program and not to the browser.
-testing::AssertionResult f1WasPrevented(WebDemo& page)
+testing::AssertionResult f1WasPrevented(harness::WebDemo& page)
 {
     const std::string prevented = page.f1DefaultsPrevented();
     if (prevented.empty()) {
@@ -58,139 +43,32 @@ testing::AssertionResult f1WasPrevented(WebDemo& page)
     return testing::AssertionSuccess();
 }
 
-TEST(WebPicture, FrontTrianglesHideTheBackOnesAtStart)
-{
-    const auto page = openPage();
-    EXPECT_TRUE(showsScene(*page, true));
-    EXPECT_TRUE(hasCanvasSize(*page, normalSize, normalSize));
-}
+class Page : public OnPage {};
 
-TEST(WebPicture, DSwitchesTheDepthTestOffAndOn)
-{
-    struct Step {
-        WebKey key;
-        bool depthTest; // after the key
-    };
-    const std::vector<Step> steps = {
-        {webKeys::d, false}, {webKeys::shiftD, true}, {webKeys::shiftD, false}, {webKeys::d, true}};
-
-    const auto page = openPage();
-    ASSERT_TRUE(showsScene(*page, true));
-    for (const auto& step : steps) {
-        SCOPED_TRACE("after " + step.key.describe());
-        page->press(step.key);
-        ASSERT_TRUE(showsScene(*page, step.depthTest));
-    }
-}
-
-TEST(WebPicture, SuccessiveFramesAreIdentical)
-{
-    const auto page = openPage();
-    for (const bool depthTest : {true, false}) {
-        SCOPED_TRACE(depthTest ? "depth test on" : "depth test off");
-        if (!depthTest) {
-            page->press(webKeys::d);
-        }
-        ASSERT_TRUE(showsScene(*page, depthTest));
-        const auto before = page->captureCanvas();
-        if (!before) {
-            FAIL() << "the canvas could not be read";
-        }
-        ASSERT_TRUE(page->waitForFrames(2)) << "the program drew no new frames";
-        const auto after = page->captureCanvas();
-        if (!after) {
-            FAIL() << "the canvas could not be read";
-        }
-        EXPECT_TRUE(*before == *after) << "two frames apart, the canvas's pictures differ";
-    }
-}
-
-// As for the Linux build: each key is followed by a d, whose switch of the
-// depth test shows that the key before it has been handled.
-TEST(WebKeys, UnusedKeysChangeNothing)
-{
-    const std::vector<WebKey> unusedKeys = {{"a", "KeyA", 65},
-                                            {"A", "KeyA", 65, true},
-                                            {"e", "KeyE", 69},
-                                            {"q", "KeyQ", 81},
-                                            {"s", "KeyS", 83},
-                                            {"x", "KeyX", 88},
-                                            {"z", "KeyZ", 90},
-                                            {"0", "Digit0", 48},
-                                            {"1", "Digit1", 49},
-                                            {"9", "Digit9", 57},
-                                            {" ", "Space", 32},
-                                            {"Enter", "Enter", 13},
-                                            {"Tab", "Tab", 9},
-                                            {"-", "Minus", 189},
-                                            {"Delete", "Delete", 46},
-                                            {"Backspace", "Backspace", 8},
-                                            {"F2", "F2", 113},
-                                            {"F3", "F3", 114},
-                                            {"F4", "F4", 115},
-                                            {"F5", "F5", 116},
-                                            {"F6", "F6", 117},
-                                            {"F7", "F7", 118},
-                                            {"F8", "F8", 119},
-                                            {"F9", "F9", 120},
-                                            {"F10", "F10", 121},
-                                            {"F11", "F11", 122},
-                                            {"F12", "F12", 123},
-                                            {"ArrowLeft", "ArrowLeft", 37},
-                                            {"ArrowRight", "ArrowRight", 39},
-                                            {"ArrowUp", "ArrowUp", 38},
-                                            {"ArrowDown", "ArrowDown", 40},
-                                            {"Home", "Home", 36},
-                                            {"End", "End", 35},
-                                            {"PageUp", "PageUp", 33},
-                                            {"Insert", "Insert", 45}};
-
-    const auto page = openPage();
-    ASSERT_TRUE(showsScene(*page, true));
-    for (std::size_t i = 0; i < unusedKeys.size(); ++i) {
-        const auto& key = unusedKeys[i];
-        SCOPED_TRACE("after " + key.describe() + " and d");
-        page->press(key);
-        page->press(webKeys::d);
-        // Off after the first d, on after the second, and so on.
-        ASSERT_TRUE(showsScene(*page, i % 2 == 1));
-        ASSERT_FALSE(page->fullScreen());
-        ASSERT_TRUE(hasCanvasSize(*page, normalSize, normalSize));
-        ASSERT_TRUE(page->status().empty()) << page->status();
-    }
-}
-
-// The canvas takes the whole screen, the picture stretched to it, and F1
-// again gives back the 500x500 canvas; the browser never sees the key.
-TEST(WebFullScreen, F1FillsTheScreenAndBack)
+// The canvas is in the browser's own full screen, and the browser never sees
+// the key.
+TEST_P(Page, F1IsTheProgramsAlone)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
-    page->press(webKeys::d);
-    ASSERT_TRUE(showsScene(*page, false));
-
-    page->press(webKeys::f1);
+    page->press(keys::f1);
     ASSERT_TRUE(harness::waitUntil([&] { return page->fullScreen(); })) << "the canvas is not in full screen";
-    const auto [screenWidth, screenHeight] = page->screenSize();
-    ASSERT_TRUE(hasCanvasSize(*page, screenWidth, screenHeight));
-    EXPECT_TRUE(showsScene(*page, false));
-
-    page->press(webKeys::f1);
+    const auto screen = page->screen();
+    ASSERT_TRUE(hasSize(*page, screen.width, screen.height));
+    ASSERT_TRUE(showsScene(*page, true));
+    page->press(keys::f1);
     ASSERT_TRUE(harness::waitUntil([&] { return !page->fullScreen(); })) << "the canvas stays in full screen";
-    ASSERT_TRUE(hasCanvasSize(*page, normalSize, normalSize));
-    EXPECT_TRUE(showsScene(*page, false));
     EXPECT_TRUE(f1WasPrevented(*page));
 }
 
-// Esc ends the program with exit status 1; the page says so and draws no
-// more, and keys reach nothing (F1 still not the browser).
-TEST(WebExit, EscapeEndsThePageWithStatusOne)
+// After Esc the page draws no more, and keys reach nothing (F1 still not the
+// browser).
+TEST_P(Page, NothingAfterTheEnd)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
-    page->press(webKeys::escape);
-    ASSERT_TRUE(harness::waitUntil([&] { return !page->status().empty(); })) << "the page does not say it ended";
-    EXPECT_NE(page->status().find("exit status 1"), std::string::npos) << page->status();
+    page->press(keys::escape);
+    ASSERT_TRUE(endsWith(*page, 1));
 
     const long frames = page->framesDrawn();
     // A frame the program still asked for would come within a few of the
@@ -198,8 +76,8 @@ TEST(WebExit, EscapeEndsThePageWithStatusOne)
     page->waitForAnimationFrames(30);
     EXPECT_EQ(page->framesDrawn(), frames) << "frames were drawn after the end";
 
-    page->press(webKeys::d);
-    page->press(webKeys::f1);
+    page->press(keys::d);
+    page->press(keys::f1);
     page->waitForAnimationFrames(30);
     EXPECT_EQ(page->framesDrawn(), frames) << "a key after the end drew a frame";
     EXPECT_FALSE(page->fullScreen()) << "F1 after the end still took the screen";
@@ -207,7 +85,7 @@ TEST(WebExit, EscapeEndsThePageWithStatusOne)
 }
 
 // The title, the icon, and nothing fetched from another site.
-TEST(WebPage, TitleIconAndNothingFromAnotherSite)
+TEST_P(Page, TitleIconAndNothingFromAnotherSite)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -223,50 +101,7 @@ TEST(WebPage, TitleIconAndNothingFromAnotherSite)
         << "loaded from another site";
 }
 
-// Where a page differs from a window by its nature.
-struct Difference {
-    const char* name;
-    std::function<void(WebDemo&)> check;
-};
-
-void PrintTo(const Difference& difference, std::ostream* out)
-{
-    *out << difference.name;
-}
-
-class WebDiffers : public testing::TestWithParam<Difference> {};
-
-TEST_P(WebDiffers, FromAWindow)
-{
-    const auto page = openPage();
-    ASSERT_TRUE(showsScene(*page, true));
-    GetParam().check(*page);
-}
-
-INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
-                         testing::Values(
-                             // The page places the canvas; the program's glutPositionWindow(50,
-                             // 50) after full screen does nothing, and it is back where it was.
-                             Difference{"NoWindowPosition",
-                                        [](WebDemo& page) {
-                                            const auto placed = page.canvasBox();
-                                            page.press(webKeys::f1);
-                                            ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
-                                            const auto [screenWidth, screenHeight] = page.screenSize();
-                                            ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
-                                            page.press(webKeys::f1);
-                                            ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
-                                            ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
-                                            EXPECT_EQ(page.canvasBox(), placed) << page.canvasBox().describe();
-                                        }},
-                             // Closing a window gives exit status 0; closing a tab ends the page
-                             // at once, with no status and nothing that asks to stay.
-                             Difference{"NoExitStatusOnClose",
-                                        [](WebDemo& page) {
-                                            EXPECT_TRUE(page.status().empty());
-                                            EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
-                                            EXPECT_FALSE(page.browser().dialogOpened());
-                                        }}),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Web, Page, testing::ValuesIn(harness::browserRows()), platformName);
 
 } // namespace
+#endif

@@ -1,4 +1,4 @@
-// The window: its title, where it opens, and how the picture follows its size.
+// The window: where it opens, and how the picture follows its size.
 #include "demo_test.h"
 
 namespace {
@@ -8,58 +8,79 @@ struct CommandLine {
     std::vector<std::string> arguments;
 };
 
-class OpensAtItsOwnPlace : public testing::TestWithParam<CommandLine> {};
+class OpensAtItsOwnPlace : public OnPlatformWith<CommandLine> {};
 
 // The demo's own position and size win over the toolkit's -geometry option,
 // and arguments the toolkit does not know are left alone.
-TEST_P(OpensAtItsOwnPlace, TitledWith500x500At50x50)
+TEST_P(OpensAtItsOwnPlace, At50x50With500x500)
 {
-    const auto demo = startDemo({.arguments = GetParam().arguments});
-    EXPECT_EQ(demo->client().title(demo->window()), "11 - Depth");
+    if (testPlatform().commandLineLimit == 0) {
+        GTEST_SKIP() << testPlatform().name << " has no command line";
+    }
+    const auto demo = startProgram({.arguments = testCase().arguments});
     EXPECT_TRUE(hasNormalGeometry(*demo));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, OpensAtItsOwnPlace,
-                         testing::Values(CommandLine{"NoArguments", {}},
-                                         CommandLine{"GeometryOption", {"-geometry", "300x200+10+10"}},
-                                         CommandLine{"GeometryPositionOnly", {"-geometry", "+0+0"}},
-                                         CommandLine{"UnknownArguments", {"--size", "800x600", "-x", "left over"}}),
-                         caseName);
+                         testing::Combine(testing::ValuesIn(platforms()),
+                                          testing::Values(CommandLine{"NoArguments", {}},
+                                                          CommandLine{"GeometryOption", {"-geometry", "300x200+10+10"}},
+                                                          CommandLine{"GeometryPositionOnly", {"-geometry", "+0+0"}},
+                                                          CommandLine{"UnknownArguments",
+                                                                      {"--size", "800x600", "-x", "left over"}})),
+                         platformAndCaseName);
 
 struct Size {
+    const char* name;
     int width;
     int height;
 };
 
-class Resized : public testing::TestWithParam<Size> {};
+class Resized : public OnPlatformWith<Size> {};
+
+// Whether anything outside the program resizes its picture on the platform.
+bool resizedFromOutside()
+{
+    return testPlatform().outsideResizes != OutsideResizes::never;
+}
 
 // The picture is stretched to fill the window, whatever its shape.
 TEST_P(Resized, PictureFillsTheWindow)
 {
-    const auto [width, height] = GetParam();
-    const auto demo = startDemo({.windowManager = programPlatform().resizingWindowManager});
+    if (!resizedFromOutside()) {
+        GTEST_SKIP() << testPlatform().name << ": nothing outside the program resizes its picture";
+    }
+    const auto demo = startProgram({.windowManager = testPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
-    ASSERT_TRUE(resizedTo(*demo, width, height));
+    ASSERT_TRUE(resizedTo(*demo, testCase().width, testCase().height));
     EXPECT_TRUE(showsScene(*demo, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, Resized, testing::Values(Size{800, 400}, Size{300, 600}, Size{500, 20}),
-                         [](const auto& test) {
-                             return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(Window, Resized,
+                         testing::Combine(testing::ValuesIn(platforms()),
+                                          testing::Values(Size{"800x400", 800, 400}, Size{"300x600", 300, 600},
+                                                          Size{"500x20", 500, 20})),
+                         platformAndCaseName);
 
-TEST(Window, SurvivesAOnePixelWindow)
+class OnePixel : public OnPlatform {};
+
+TEST_P(OnePixel, SurvivesAOnePixelWindow)
 {
+    if (!resizedFromOutside()) {
+        GTEST_SKIP() << testPlatform().name << ": nothing outside the program resizes its picture";
+    }
     const auto demo =
-        startDemo({.environment = {"GLUT_FPS=20"}, .windowManager = programPlatform().resizingWindowManager});
+        startProgram({.environment = {"GLUT_FPS=20"}, .windowManager = testPlatform().resizingWindowManager});
     ASSERT_TRUE(showsScene(*demo, true));
     ASSERT_TRUE(resizedTo(*demo, 1, 1));
     // Frames drawn at that size, not just before it.
-    ASSERT_TRUE(demo->waitForFrameReports(2)) << demo->process().standardError();
-    ASSERT_TRUE(demo->process().running());
+    ASSERT_TRUE(demo->waitForNewFrames(2)) << demo->said();
+    ASSERT_FALSE(demo->ended()) << demo->said();
     ASSERT_TRUE(resizedTo(*demo, 500, 500));
     EXPECT_TRUE(showsScene(*demo, true));
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, OnePixel, testing::ValuesIn(platforms()), platformName);
 
 } // namespace

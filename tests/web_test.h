@@ -1,0 +1,19 @@
+// What the tests of the page alone share: a fixture over the browsers' rows,
+// which opens the page in the row's browser.
+#pragma once
+
+#include "demo_test.h"
+#include "webdemo.h"
+
+#include <memory>
+
+// The platform's row of the browser.
+const Platform& pagePlatform(const harness::BrowserRow& browser);
+
+class OnPage : public testing::TestWithParam<harness::BrowserRow> {
+protected:
+    void SetUp() override { runOn(pagePlatform(GetParam())); }
+    static std::unique_ptr<harness::WebDemo> openPage();
+};
+
+void PrintTo(const harness::BrowserRow& browser, std::ostream* out);
