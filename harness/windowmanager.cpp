@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace harness {
 
@@ -16,6 +17,11 @@ struct WindowManagerCommand {
     std::vector<std::string> argv;
     // cppcheck-suppress unusedStructMember
     bool fullScreenState; // whether it supports the standard full-screen state
+    // Files of its configuration, by their path in its home folder, written
+    // there before it starts, where its first start would otherwise open a
+    // window of its own.
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::pair<std::string, std::string>> files{};
 };
 
 // Each as a user's session would start it, less session management and
@@ -32,9 +38,20 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
         {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},
         {"metacity", {{"/usr/bin/metacity", "--sm-disable", "--no-composite"}, true}},
         {"icewm", {{"/usr/bin/icewm"}, true}},
-        {"fluxbox", {{"/usr/bin/fluxbox"}, true}},
+        // fluxbox's default style has its fbsetbg helper set a wallpaper with
+        // the first setter program it finds. With ImageMagick's display (on
+        // most desktops) that fails on this screen, and fbsetbg says so in an
+        // xmessage window at the screen's centre; with no setter at all it
+        // says that in one too. The window lies over the demo's when it comes
+        // after it (display takes a while, longer on a busy machine), and the
+        // demo's picture has a hole there. Its style overlay's "unset" has
+        // it never run fbsetbg.
+        {"fluxbox", {{"/usr/bin/fluxbox"}, true, {{".fluxbox/overlay", "background: unset\n"}}}},
         {"awesome", {{"/usr/bin/awesome"}, true}},
-        {"i3", {{"/usr/bin/i3"}, true}},
+        // i3 would otherwise ask, in a window of its own, to write a first
+        // configuration. Without the first line it takes the file for its old
+        // format, converts it with a script of its own and starts a bar.
+        {"i3", {{"/usr/bin/i3"}, true, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}}},
         {"twm", {{"/usr/bin/twm"}, false}},
     };
     return commands;
@@ -50,12 +67,11 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     if (command == windowManagerCommands().end()) {
         throw std::runtime_error("no window manager named " + name);
     }
-    const auto& home = home_.path();
-    std::filesystem::create_directories(home / ".config/i3");
-    // i3 would otherwise ask, in a window of its own, to write a first
-    // configuration. Without the first line it takes the file for its old
-    // format, converts it with a script of its own and starts a bar.
-    writeFile(home / ".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n");
+    for (const auto& [path, text] : command->second.files) {
+        const auto file = home_.path() / path;
+        std::filesystem::create_directories(file.parent_path());
+        writeFile(file, text);
+    }
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
     process_ = std::make_unique<Process>(command->second.argv, environment);
