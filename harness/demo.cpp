@@ -121,6 +121,9 @@ PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
 PictureCheck Demo::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
                                   Clock::duration timeout)
 {
+    const long reportsBefore = frameReports();
+    const long framesBefore = framesReported();
+    const auto started = Clock::now();
     PictureCheck check = waitForMatch([this] { return client_->capture(window_); }, expectedFor,
                                       [this] { return !process_->running(); }, timeout);
     if (const auto status = process_->waitForExit(0s)) {
@@ -128,7 +131,36 @@ PictureCheck Demo::waitForPicture(const std::string& what, const std::function<E
         check.message = "the program ended with " + status->describe() + "; " + check.message;
     }
     check.message = "the window does not show " + what + ": " + check.message;
+    if (!check.matches) {
+        check.message += "\n" + whatWasSeen(reportsBefore, framesBefore, Clock::now() - started);
+    }
     return check;
+}
+
+std::string Demo::whatWasSeen(long reportsBefore, long framesBefore, Clock::duration waited)
+{
+    // What lies over the window is in its picture: the capture reads the
+    // window's area from the screen.
+    const auto area = client_->clientGeometry(window_);
+    std::string seen = "the client area: " + (area ? area->describe() : std::string("gone")) + "; windows over it:";
+    const auto others = client_->windowsOverlapping(window_);
+    for (const auto& other : others) {
+        seen += "\n  " + other.describe();
+    }
+    if (others.empty()) {
+        seen += " none";
+    }
+    const long reports = frameReports() - reportsBefore;
+    const double seconds = std::chrono::duration<double>(waited).count();
+    std::ostringstream progress;
+    progress.precision(3);
+    progress << "\nthe frame counter, over the wait of " << seconds << " s: ";
+    if (frameReports() == 0) {
+        progress << "no reports (it reports only with GLUT_FPS set)";
+    } else {
+        progress << reports << " reports, " << framesReported() - framesBefore << " frames";
+    }
+    return seen + progress.str();
 }
 
 long Demo::frameReports() const

@@ -106,6 +106,10 @@ public:
     std::string otherOutput() const;
 
 private:
+    // For a picture that did not match: the windows over the demo's, and how
+    // far the frame counter went since the wait began.
+    std::string whatWasSeen(long reportsBefore, long framesBefore, Clock::duration waited);
+
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<XClient> client_;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace harness {
@@ -43,6 +44,14 @@ std::string Geometry::describe() const
 {
     return std::to_string(width) + "x" + std::to_string(height) + " at (" + std::to_string(x) + "," +
         std::to_string(y) + ")";
+}
+
+std::string ScreenWindow::describe() const
+{
+    std::ostringstream hex;
+    hex << "0x" << std::hex << id;
+    return hex.str() + " " + (name.empty() ? "(no class or title)" : name) + ", " + geometry.describe() +
+        (overrideRedirect ? ", override-redirect" : "") + (above ? ", above it" : ", below it");
 }
 
 std::string Key::describe() const
@@ -562,6 +571,68 @@ void XClient::resize(Window window, int width, int height)
 {
     XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(display_, False);
+}
+
+Window XClient::topLevelOf(Window window)
+{
+    for (auto parent = parentOf(window); parent && *parent != 0 && *parent != root_; parent = parentOf(window)) {
+        window = *parent;
+    }
+    return window;
+}
+
+std::string XClient::clientName(Window window)
+{
+    std::string found;
+    forEachWindow(display_, window, [&](Window inner) {
+        if (!found.empty()) {
+            return;
+        }
+        XClassHint hint{};
+        if (XGetClassHint(display_, inner, &hint) != 0) {
+            found = std::string("class \"") + (hint.res_class != nullptr ? hint.res_class : "") + "\"";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (const std::string name = title(inner); !name.empty()) {
+            found += (found.empty() ? "" : " ") + std::string("title \"") + name + "\"";
+        }
+    });
+    return found;
+}
+
+std::vector<ScreenWindow> XClient::windowsOverlapping(Window window)
+{
+    const auto area = clientGeometry(window);
+    const Window own = topLevelOf(window);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!area || XQueryTree(display_, root_, &root, &parent, &children, &count) == 0) {
+        return {};
+    }
+    const std::unique_ptr<Window, XFreeDeleter> owned(children);
+    std::vector<ScreenWindow> found;
+    bool above = false; // the root's children come bottom of the stack first
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (children[i] == own) {
+            above = true;
+            continue;
+        }
+        if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+            continue;
+        }
+        const int border = attributes.border_width;
+        const Geometry geometry{attributes.x, attributes.y, attributes.width + (2 * border),
+                                attributes.height + (2 * border)};
+        if (geometry.x < area->x + area->width && area->x < geometry.x + geometry.width &&
+            geometry.y < area->y + area->height && area->y < geometry.y + geometry.height) {
+            found.push_back({children[i], clientName(children[i]), geometry, attributes.override_redirect != 0, above});
+        }
+    }
+    return found;
 }
 
 std::optional<Image> XClient::capture(Window window)
