@@ -59,6 +59,8 @@ struct TypedKey {
     std::string describe() const;
 };
 
+// Once the connection is lost (the server ended, or closed it), every call
+// throws a std::runtime_error that says so.
 class XClient {
 public:
     // The authority file holds the cookie that the server asks for, if it
@@ -151,7 +153,12 @@ private:
     void countEvents();
     unsigned codeOf(const Key& key); // the key code to press
 
+    // The connection, as long as it holds; throws once it is lost.
+    _XDisplay* connection();
+
     _XDisplay* display_;
+    std::string name_; // the display's, for messages
+    bool lost_ = false;
     Window root_;
     std::vector<unsigned> keyPresses_; // by key code
 };
