@@ -125,8 +125,20 @@ Compositor::Compositor(const std::string& name)
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
     }
+    try {
+        start();
+    } catch (const std::runtime_error&) {
+        // Its process group and its bus's now; what left them (Xwayland's
+        // helpers, services that the bus started) the home folder's end stops.
+        stop();
+        throw;
+    }
+}
+
+void Compositor::start()
+{
     std::vector<std::string> environment = home_.environment();
-    if (name == "mutter" || name == "kwin_wayland") {
+    if (name_ == "mutter" || name_ == "kwin_wayland") {
         startSessionBus(environment);
     }
     const auto argv = command(environment);
@@ -137,6 +149,9 @@ Compositor::Compositor(const std::string& name)
     // tries again until one is free.
     const auto deadline = Clock::now() + startTimeout;
     for (int attempt = 1;; ++attempt) {
+        if (process_) {
+            process_->stop(); // with what it started before it failed
+        }
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
         if (findXwayland()) {
             break;
@@ -149,7 +164,7 @@ Compositor::Compositor(const std::string& name)
         }
     }
     if (display_.empty()) {
-        throw std::runtime_error(name + " listens on no X display for Xwayland:\n" + standardError());
+        throw std::runtime_error(name_ + " listens on no X display for Xwayland:\n" + standardError());
     }
     if (!(user_ == User::current())) {
         letThisUserIn();
@@ -287,8 +302,15 @@ void Compositor::openKeyboard()
 
 Compositor::~Compositor()
 {
+    stop();
+}
+
+void Compositor::stop()
+{
     keyboard_.reset();
-    process_->stop();
+    if (process_) {
+        process_->stop();
+    }
     if (bus_) {
         bus_->stop();
     }

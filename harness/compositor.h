@@ -52,6 +52,8 @@ public:
     std::string standardError() const;
 
 private:
+    void start(); // its bus, itself, Xwayland and the keyboard, once the name is known to be one
+    void stop(); // the keyboard, itself and its bus
     void startSessionBus(std::vector<std::string>& environment);
     std::vector<std::string> command(std::vector<std::string>& environment) const;
     bool findXwayland(); // whether it listens on a display for Xwayland

@@ -25,6 +25,9 @@ public:
     Process& process() { return *process_; }
 
 private:
+    // Throws if it ends or is not ready within its time to start.
+    void waitUntilReady(const XServer& server, bool fullScreenState);
+
     std::string name_;
     Home home_;
     std::unique_ptr<Process> process_;
