@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <sstream>
@@ -76,6 +77,32 @@ bool Demo::waitForNewFrames(int count)
 {
     const long start = frameReports();
     return waitUntil([&] { return frameReports() >= start + count; });
+}
+
+std::string Demo::whatWasSeen(long reportsBefore)
+{
+    // What lies over the window is in its picture: the capture reads the
+    // window's area from the screen.
+    const auto area = client_->clientGeometry(window_);
+    std::string seen = "the client area: " + (area ? area->describe() : std::string("gone")) + "; windows over it:";
+    const auto others = client_->windowsOverlapping(window_);
+    for (const auto& other : others) {
+        seen += "\n  " + other.describe();
+    }
+    if (others.empty()) {
+        seen += " none";
+    }
+    const auto reports = harness::frameReports(process_->standardError());
+    seen += "\nthe frame counter since the wait began: ";
+    if (reports.empty()) {
+        seen += "no reports (it reports only with GLUT_FPS set)";
+    } else {
+        const auto from = std::min(reports.size(), static_cast<std::size_t>(std::max(reportsBefore, 0L)));
+        const long frames = std::accumulate(reports.begin() + static_cast<std::ptrdiff_t>(from), reports.end(), 0L,
+                                            [](long total, const FrameReport& report) { return total + report.frames; });
+        seen += std::to_string(reports.size() - from) + " reports, " + std::to_string(frames) + " frames";
+    }
+    return seen;
 }
 
 std::optional<Ending> Demo::ended()

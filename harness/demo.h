@@ -75,6 +75,10 @@ public:
     // program's own process.
     std::optional<Ending> waitForEnd(Clock::duration timeout = defaultTimeout) override;
     std::string said() override { return process_->standardError(); }
+    // The frame counter's reports so far; the windows over the demo's, and
+    // how far the counter went since then.
+    long mark() override { return frameReports(); }
+    std::string whatWasSeen(long reportsBefore) override;
 
     // When the program was started.
     Clock::time_point startedAt() const { return startedAt_; }
@@ -90,6 +94,10 @@ public:
     std::string otherOutput() const;
 
 private:
+    // For a picture that did not match: the windows over the demo's, and how
+    // far the frame counter went since the wait began.
+    std::string whatWasSeen(long reportsBefore, long framesBefore, Clock::duration waited);
+
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<XClient> client_;

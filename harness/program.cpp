@@ -70,6 +70,7 @@ PictureCheck Program::waitForScene(bool depthTest, Clock::duration timeout)
 PictureCheck Program::waitForPicture(const std::string& what, const std::function<Expected(int, int)>& expectedFor,
                                      Clock::duration timeout)
 {
+    const long since = mark();
     PictureCheck check =
         waitForMatch([this] { return capture(); }, expectedFor, [this] { return ended().has_value(); }, timeout);
     if (const auto ending = ended()) {
@@ -77,6 +78,11 @@ PictureCheck Program::waitForPicture(const std::string& what, const std::functio
         check.message = "the program ended with " + ending->describe() + "; " + check.message;
     }
     check.message = "the demo does not show " + what + ": " + check.message;
+    if (!check.matches) {
+        if (const auto seen = whatWasSeen(since); !seen.empty()) {
+            check.message += "\n" + seen;
+        }
+    }
     return check;
 }
 

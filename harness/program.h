@@ -99,6 +99,13 @@ public:
     // message about a failure.
     virtual std::string said() = 0;
 
+    // Where its picture did not match: what else lay over it on the screen
+    // and how its drawing went since `since` (a mark that mark() gave when
+    // the wait began), for the message; nothing where the platform cannot
+    // tell.
+    virtual long mark() { return 0; }
+    virtual std::string whatWasSeen(long /*since*/) { return {}; }
+
     // Waits until its picture on the screen has this size.
     bool waitForSize(int width, int height);
 

@@ -92,15 +92,21 @@ Home::Home(const std::string& what, User user)
 
 Home::~Home()
 {
-    waitUntil(
-        [&] {
-            const auto left = processesAtHome(path());
-            for (const pid_t pid : left) {
-                kill(pid, SIGTERM);
-            }
-            return left.empty();
-        },
-        5s);
+    // Asked to end, and after a while killed: a helper may ignore SIGTERM.
+    auto endAll = [&](int signal) {
+        return waitUntil(
+            [&] {
+                const auto left = processesAtHome(path());
+                for (const pid_t pid : left) {
+                    kill(pid, signal);
+                }
+                return left.empty();
+            },
+            5s);
+    };
+    if (!endAll(SIGTERM)) {
+        endAll(SIGKILL);
+    }
 }
 
 std::vector<std::string> Home::environment() const

@@ -38,7 +38,15 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
         {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},
         {"metacity", {{"/usr/bin/metacity", "--sm-disable", "--no-composite"}, true}},
         {"icewm", {{"/usr/bin/icewm"}, true}},
-        {"fluxbox", {{"/usr/bin/fluxbox"}, true}},
+        // fluxbox's default style has its fbsetbg helper set a wallpaper with
+        // the first setter program it finds. With ImageMagick's display (on
+        // most desktops) that fails on this screen, and fbsetbg says so in an
+        // xmessage window at the screen's centre; with no setter at all it
+        // says that in one too. The window lies over the demo's when it comes
+        // after it (display takes a while, longer on a busy machine), and the
+        // demo's picture has a hole there. Its style overlay's "unset" has
+        // it never run fbsetbg.
+        {"fluxbox", {{"/usr/bin/fluxbox"}, true, {{".fluxbox/overlay", "background: unset\n"}}}},
         {"awesome", {{"/usr/bin/awesome"}, true}},
         // i3 would otherwise ask, in a window of its own, to write a first
         // configuration. Without the first line it takes the file for its old
@@ -63,15 +71,34 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
     process_ = std::make_unique<Process>(command->second.argv, environment);
+    try {
+        waitUntilReady(server, command->second.fullScreenState);
+    } catch (const std::runtime_error&) {
+        // Its process group now; what left the group (a helper of its own
+        // session, in a session of its own) the home folder's end stops.
+        process_->stop();
+        throw;
+    }
+}
 
+void WindowManager::waitUntilReady(const XServer& server, bool fullScreenState)
+{
     XClient client(server.display());
     const auto deadline = Clock::now() + startTimeout;
-    if (command->second.fullScreenState &&
-        !waitUntil([&] { return client.fullScreenSupported(); }, deadline - Clock::now())) {
-        throw std::runtime_error(name + " did not advertise full-screen support:\n" + process_->standardError());
+    auto ended = [&] {
+        const auto status = process_->waitForExit(0s);
+        return status ? " (it ended with " + status->describe() + ")" : std::string();
+    };
+    if (fullScreenState &&
+        !waitUntil([&] { return client.fullScreenSupported() || !process_->running(); }, deadline - Clock::now())) {
+        throw std::runtime_error(name_ + " did not advertise full-screen support:\n" + process_->standardError());
+    }
+    if (!process_->running()) {
+        throw std::runtime_error(name_ + " did not start" + ended() + ":\n" + process_->standardError());
     }
     if (!client.managesNewWindows(std::max(Clock::duration(0s), deadline - Clock::now()))) {
-        throw std::runtime_error(name + " does not take windows into frames:\n" + process_->standardError());
+        throw std::runtime_error(name_ + " does not take windows into frames" + ended() + ":\n" +
+                                 process_->standardError());
     }
 }
 

@@ -24,6 +24,9 @@ public:
     std::string describe() const;
 
 private:
+    // Throws if it ends or is not ready within its time to start.
+    void waitUntilReady(const XServer& server, bool fullScreenState);
+
     std::string name_;
     Home home_;
     std::unique_ptr<Process> process_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 namespace harness {
@@ -21,15 +22,17 @@ int ignoreError(Display* /*display*/, XErrorEvent* /*error*/)
     return 0;
 }
 
-// A lost connection (the server died under the test) leaves this client's
-// calls failing, instead of Xlib ending the test process.
+// A lost connection (the server died under the test, or closed this
+// client's connection) does not end the test process, as Xlib's own handler
+// would: the connection is marked lost, and the next call through it says so.
 int quietIOError(Display* /*display*/)
 {
     return 0;
 }
 
-void keepGoing(Display* /*display*/, void* /*data*/)
+void markLost(Display* /*display*/, void* lost)
 {
+    *static_cast<bool*>(lost) = true;
 }
 
 struct XFreeDeleter {
@@ -42,6 +45,14 @@ std::string Geometry::describe() const
 {
     return std::to_string(width) + "x" + std::to_string(height) + " at (" + std::to_string(x) + "," +
         std::to_string(y) + ")";
+}
+
+std::string ScreenWindow::describe() const
+{
+    std::ostringstream hex;
+    hex << "0x" << std::hex << id;
+    return hex.str() + " " + (name.empty() ? "(no class or title)" : name) + ", " + geometry.describe() +
+        (overrideRedirect ? ", override-redirect" : "") + (above ? ", above it" : ", below it");
 }
 
 std::string Key::describe() const
@@ -84,13 +95,14 @@ Display* connect(const std::string& display, const std::string& authority)
 
 XClient::XClient(const std::string& display, const std::string& authority)
     : display_(connect(display, authority))
+    , name_(display)
 {
     if (display_ == nullptr) {
         throw std::runtime_error("cannot connect to X display " + display);
     }
     XSetErrorHandler(ignoreError);
     XSetIOErrorHandler(quietIOError);
-    XSetIOErrorExitHandler(display_, keepGoing, nullptr);
+    XSetIOErrorExitHandler(display_, markLost, &lost_);
     root_ = DefaultRootWindow(display_);
 }
 
@@ -99,10 +111,18 @@ XClient::~XClient()
     XCloseDisplay(display_);
 }
 
+Display* XClient::connection()
+{
+    if (lost_) {
+        throw std::runtime_error("lost the X connection to " + name_ + ": the server ended or closed it");
+    }
+    return display_;
+}
+
 std::string XClient::title(Window window)
 {
     char* name = nullptr;
-    if (XFetchName(display_, window, &name) == 0 || name == nullptr) {
+    if (XFetchName(connection(), window, &name) == 0 || name == nullptr) {
         return {};
     }
     std::string result = name;
@@ -136,7 +156,7 @@ std::optional<Window> XClient::findWindow(const std::string& wanted)
     // the title too (mutter 48 draws its frames in windows of a client of its
     // own). A window's children are visited after it.
     std::optional<Window> found;
-    forEachWindow(display_, root_, [&](Window window) {
+    forEachWindow(connection(), root_, [&](Window window) {
         if (title(window) == wanted && (!found || isInside(window, *found))) {
             found = window;
         }
@@ -160,7 +180,7 @@ bool XClient::isInside(Window window, Window outer)
 std::vector<std::string> XClient::titles()
 {
     std::vector<std::string> result;
-    forEachWindow(display_, root_, [&](Window window) {
+    forEachWindow(connection(), root_, [&](Window window) {
         std::string name = title(window);
         if (!name.empty()) {
             result.push_back(std::move(name));
@@ -172,13 +192,13 @@ std::vector<std::string> XClient::titles()
 bool XClient::viewable(Window window)
 {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    return XGetWindowAttributes(connection(), window, &attributes) != 0 && attributes.map_state == IsViewable;
 }
 
 Geometry XClient::screen()
 {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, root_, &attributes) == 0) {
+    if (XGetWindowAttributes(connection(), root_, &attributes) == 0) {
         return {};
     }
     return {0, 0, attributes.width, attributes.height};
@@ -187,12 +207,12 @@ Geometry XClient::screen()
 std::optional<Geometry> XClient::clientGeometry(Window window)
 {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display_, window, &attributes) == 0) {
+    if (XGetWindowAttributes(connection(), window, &attributes) == 0) {
         return std::nullopt;
     }
     Geometry geometry{0, 0, attributes.width, attributes.height};
     Window child = 0;
-    if (XTranslateCoordinates(display_, window, root_, 0, 0, &geometry.x, &geometry.y, &child) == 0) {
+    if (XTranslateCoordinates(connection(), window, root_, 0, 0, &geometry.x, &geometry.y, &child) == 0) {
         return std::nullopt;
     }
     return geometry;
@@ -204,7 +224,7 @@ std::optional<Window> XClient::parentOf(Window window)
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display_, window, &root, &parent, &children, &count) == 0) {
+    if (XQueryTree(connection(), window, &root, &parent, &children, &count) == 0) {
         return std::nullopt;
     }
     XFree(children);
@@ -241,18 +261,18 @@ bool XClient::takesProbe(Clock::duration timeout, bool framed)
     // for good (openbox drops it), so each probe gets a while, then a new one.
     return waitUntil(
         [&] {
-            const Window probe = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+            const Window probe = XCreateSimpleWindow(connection(), root_, 0, 0, 1, 1, 0, 0, 0);
             // Placed where it is: a window without a position of its own
             // has twm ask the user to place it, with the server grabbed
             // until a click that never comes, and every other client stuck.
             XSizeHints hints{};
             hints.flags = USPosition | USSize;
-            XSetWMNormalHints(display_, probe, &hints);
-            XMapWindow(display_, probe);
-            XSync(display_, False);
+            XSetWMNormalHints(connection(), probe, &hints);
+            XMapWindow(connection(), probe);
+            XSync(connection(), False);
             const bool managed = waitUntil([&] { return taken(probe); }, 500ms);
-            XDestroyWindow(display_, probe);
-            XSync(display_, False);
+            XDestroyWindow(connection(), probe);
+            XSync(connection(), False);
             return managed;
         },
         timeout);
@@ -261,13 +281,13 @@ bool XClient::takesProbe(Clock::duration timeout, bool framed)
 std::optional<std::vector<unsigned long>> XClient::property(Window window, const char* name, const char* type,
                                                             long most)
 {
-    const Atom wanted = XInternAtom(display_, type, False);
+    const Atom wanted = XInternAtom(connection(), type, False);
     Atom actual = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, most, False, wanted, &actual,
+    if (XGetWindowProperty(connection(), window, XInternAtom(connection(), name, False), 0, most, False, wanted, &actual,
                            &format, &count, &remaining, &data) != Success) {
         return std::nullopt;
     }
@@ -296,7 +316,7 @@ bool XClient::supports(const char* hint)
         return false;
     }
     const auto atoms = property(root_, "_NET_SUPPORTED", "ATOM", 4096);
-    return atoms && std::find(atoms->begin(), atoms->end(), XInternAtom(display_, hint, False)) != atoms->end();
+    return atoms && std::find(atoms->begin(), atoms->end(), XInternAtom(connection(), hint, False)) != atoms->end();
 }
 
 bool XClient::fullScreenSupported()
@@ -312,7 +332,7 @@ std::optional<Geometry> XClient::outerFrameGeometry(Window window)
         outermost = *parent;
     }
     XWindowAttributes attributes;
-    if (!frame || XGetWindowAttributes(display_, outermost, &attributes) == 0) {
+    if (!frame || XGetWindowAttributes(connection(), outermost, &attributes) == 0) {
         return frame;
     }
     // With its border, which twm draws around its frames.
@@ -352,11 +372,11 @@ std::vector<TypedKey> XClient::keyboardMap()
 {
     int first = 0;
     int last = 0;
-    XDisplayKeycodes(display_, &first, &last);
+    XDisplayKeycodes(connection(), &first, &last);
     int perCode = 0;
     const std::unique_ptr<KeySym, XFreeDeleter> map(
-        XGetKeyboardMapping(display_, static_cast<KeyCode>(first), last - first + 1, &perCode));
-    const std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)> modifiers(XGetModifierMapping(display_),
+        XGetKeyboardMapping(connection(), static_cast<KeyCode>(first), last - first + 1, &perCode));
+    const std::unique_ptr<XModifierKeymap, decltype(&XFreeModifiermap)> modifiers(XGetModifierMapping(connection()),
                                                                                   XFreeModifiermap);
     const int count = 8 * modifiers->max_keypermod;
     auto isModifier = [&](int code) {
@@ -367,14 +387,14 @@ std::vector<TypedKey> XClient::keyboardMap()
     unsigned numLockMask = 0;
     for (int i = 0; i < count; ++i) {
         const KeyCode code = modifiers->modifiermap[i];
-        if (code != 0 && XkbKeycodeToKeysym(display_, code, 0, 0) == XK_Num_Lock) {
+        if (code != 0 && XkbKeycodeToKeysym(connection(), code, 0, 0) == XK_Num_Lock) {
             numLockMask = 1U << static_cast<unsigned>(i / modifiers->max_keypermod);
         }
     }
     auto lookUp = [&](int code, unsigned state) {
         KeySym typed = NoSymbol;
         unsigned consumed = 0;
-        XkbLookupKeySym(display_, static_cast<KeyCode>(code), state, &consumed, &typed);
+        XkbLookupKeySym(connection(), static_cast<KeyCode>(code), state, &consumed, &typed);
         return changesKeyboardState(typed) ? NoSymbol : typed;
     };
     std::vector<TypedKey> keys;
@@ -402,13 +422,13 @@ std::vector<TypedKey> XClient::keyboardMap()
 
 void XClient::focus(Window window)
 {
-    XSetInputFocus(display_, window, RevertToParent, CurrentTime);
-    XSync(display_, False);
+    XSetInputFocus(connection(), window, RevertToParent, CurrentTime);
+    XSync(connection(), False);
 }
 
 unsigned XClient::codeOf(const Key& key)
 {
-    return key.code != 0 ? key.code : XKeysymToKeycode(display_, key.symbol);
+    return key.code != 0 ? key.code : XKeysymToKeycode(connection(), key.symbol);
 }
 
 void XClient::tap(const Key& key)
@@ -427,19 +447,19 @@ void XClient::hold(const Key& key)
         tap({XK_Num_Lock});
     }
     if (key.shift) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), True, CurrentTime);
+        XTestFakeKeyEvent(connection(), XKeysymToKeycode(connection(), XK_Shift_L), True, CurrentTime);
     }
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XSync(display_, False);
+    XTestFakeKeyEvent(connection(), code, True, CurrentTime);
+    XSync(connection(), False);
 }
 
 void XClient::release(const Key& key)
 {
-    XTestFakeKeyEvent(display_, codeOf(key), False, CurrentTime);
+    XTestFakeKeyEvent(connection(), codeOf(key), False, CurrentTime);
     if (key.shift) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
+        XTestFakeKeyEvent(connection(), XKeysymToKeycode(connection(), XK_Shift_L), False, CurrentTime);
     }
-    XSync(display_, False);
+    XSync(connection(), False);
     if (key.numLock) {
         tap({XK_Num_Lock});
     }
@@ -447,23 +467,23 @@ void XClient::release(const Key& key)
 
 void XClient::setKeyRepeat(int delayMilliseconds, int intervalMilliseconds)
 {
-    XAutoRepeatOn(display_);
-    XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, static_cast<unsigned>(delayMilliseconds),
+    XAutoRepeatOn(connection());
+    XkbSetAutoRepeatRate(connection(), XkbUseCoreKbd, static_cast<unsigned>(delayMilliseconds),
                          static_cast<unsigned>(intervalMilliseconds));
-    XSync(display_, False);
+    XSync(connection(), False);
 }
 
 void XClient::watchKeyPresses(Window window)
 {
-    XSelectInput(display_, window, KeyPressMask);
-    XSync(display_, False);
+    XSelectInput(connection(), window, KeyPressMask);
+    XSync(connection(), False);
 }
 
 void XClient::countEvents()
 {
-    while (XPending(display_) > 0) {
+    while (XPending(connection()) > 0) {
         XEvent event;
-        XNextEvent(display_, &event);
+        XNextEvent(connection(), &event);
         if (event.type != KeyPress) {
             continue;
         }
@@ -476,7 +496,7 @@ void XClient::countEvents()
 
 long XClient::keyPressesSeen(const Key& key)
 {
-    XSync(display_, False);
+    XSync(connection(), False);
     countEvents();
     const unsigned code = codeOf(key);
     return code < keyPresses_.size() ? keyPresses_[code] : 0;
@@ -484,13 +504,13 @@ long XClient::keyPressesSeen(const Key& key)
 
 unsigned XClient::keyCode(KeySym symbol)
 {
-    return XKeysymToKeycode(display_, symbol);
+    return XKeysymToKeycode(connection(), symbol);
 }
 
 void XClient::killClient(Window window)
 {
-    XKillClient(display_, window);
-    XSync(display_, False);
+    XKillClient(connection(), window);
+    XSync(connection(), False);
 }
 
 void XClient::requestClose(Window window)
@@ -498,12 +518,12 @@ void XClient::requestClose(Window window)
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.message_type = XInternAtom(connection(), "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection(), "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
-    XSync(display_, False);
+    XSendEvent(connection(), window, False, NoEventMask, &event);
+    XSync(connection(), False);
 }
 
 void XClient::sendToWindowManager(Window window, const char* type, const std::array<long, 3>& data)
@@ -511,13 +531,13 @@ void XClient::sendToWindowManager(Window window, const char* type, const std::ar
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display_, type, False);
+    event.xclient.message_type = XInternAtom(connection(), type, False);
     event.xclient.format = 32;
     for (std::size_t i = 0; i < data.size(); ++i) {
         event.xclient.data.l[i] = data.at(i);
     }
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display_, False);
+    XSendEvent(connection(), root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(connection(), False);
 }
 
 void XClient::closeThroughWindowManager(Window window)
@@ -530,19 +550,81 @@ void XClient::leaveFullScreenState(Window window)
 {
     // 0: remove the state.
     sendToWindowManager(window, "_NET_WM_STATE",
-                        {0, static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_FULLSCREEN", False)), 0});
+                        {0, static_cast<long>(XInternAtom(connection(), "_NET_WM_STATE_FULLSCREEN", False)), 0});
 }
 
 void XClient::moveResize(Window window, int x, int y, int width, int height)
 {
-    XMoveResizeWindow(display_, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(display_, False);
+    XMoveResizeWindow(connection(), window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(connection(), False);
 }
 
 void XClient::resize(Window window, int width, int height)
 {
-    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XSync(display_, False);
+    XResizeWindow(connection(), window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(connection(), False);
+}
+
+Window XClient::topLevelOf(Window window)
+{
+    for (auto parent = parentOf(window); parent && *parent != 0 && *parent != root_; parent = parentOf(window)) {
+        window = *parent;
+    }
+    return window;
+}
+
+std::string XClient::clientName(Window window)
+{
+    std::string found;
+    forEachWindow(connection(), window, [&](Window inner) {
+        if (!found.empty()) {
+            return;
+        }
+        XClassHint hint{};
+        if (XGetClassHint(connection(), inner, &hint) != 0) {
+            found = std::string("class \"") + (hint.res_class != nullptr ? hint.res_class : "") + "\"";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        if (const std::string name = title(inner); !name.empty()) {
+            found += (found.empty() ? "" : " ") + std::string("title \"") + name + "\"";
+        }
+    });
+    return found;
+}
+
+std::vector<ScreenWindow> XClient::windowsOverlapping(Window window)
+{
+    const auto area = clientGeometry(window);
+    const Window own = topLevelOf(window);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!area || XQueryTree(connection(), root_, &root, &parent, &children, &count) == 0) {
+        return {};
+    }
+    const std::unique_ptr<Window, XFreeDeleter> owned(children);
+    std::vector<ScreenWindow> found;
+    bool above = false; // the root's children come bottom of the stack first
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (children[i] == own) {
+            above = true;
+            continue;
+        }
+        if (XGetWindowAttributes(connection(), children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+            continue;
+        }
+        const int border = attributes.border_width;
+        const Geometry geometry{attributes.x, attributes.y, attributes.width + (2 * border),
+                                attributes.height + (2 * border)};
+        if (geometry.x < area->x + area->width && area->x < geometry.x + geometry.width &&
+            geometry.y < area->y + area->height && area->y < geometry.y + geometry.height) {
+            found.push_back({children[i], clientName(children[i]), geometry, attributes.override_redirect != 0, above});
+        }
+    }
+    return found;
 }
 
 std::optional<Image> XClient::capture(Window window)
@@ -551,7 +633,7 @@ std::optional<Image> XClient::capture(Window window)
     if (!geometry) {
         return std::nullopt;
     }
-    XImage* ximage = XGetImage(display_, window, 0, 0, static_cast<unsigned>(geometry->width),
+    XImage* ximage = XGetImage(connection(), window, 0, 0, static_cast<unsigned>(geometry->width),
                                static_cast<unsigned>(geometry->height), AllPlanes, ZPixmap);
     if (ximage == nullptr) {
         return std::nullopt;

@@ -31,6 +31,18 @@ struct Geometry {
     std::string describe() const;
 };
 
+// A top-level window on the screen (a window manager's frame, or a window
+// that no window manager took in), as a message about what lay over
+// another window names it.
+struct ScreenWindow {
+    unsigned long id; // an X resource id
+    std::string name; // the class and title of the client in it, where it has them
+    Geometry geometry; // on the screen, with its X border
+    bool overrideRedirect; // a popup or menu that no window manager handles
+    bool above; // stacked above the other window's own top-level window
+    std::string describe() const;
+};
+
 // A key as the keyboard produces it: a keysym, with Shift held or not.
 struct Key {
     KeySym symbol; // without Shift
@@ -47,6 +59,8 @@ struct TypedKey {
     std::string describe() const;
 };
 
+// Once the connection is lost (the server ended, or closed it), every call
+// throws a std::runtime_error that says so.
 class XClient {
 public:
     // The authority file holds the cookie that the server asks for, if it
@@ -120,12 +134,19 @@ public:
     void moveResize(Window window, int x, int y, int width, int height);
     void resize(Window window, int width, int height);
 
+    // Every viewable top-level window but the window's own that overlaps its
+    // client area on the screen, bottom of the stack first: what a capture
+    // of the window shows where one lies above it.
+    std::vector<ScreenWindow> windowsOverlapping(Window window);
+
     // The window's client area as it is on the screen, or nothing if the
     // window is gone or not fully on the screen.
     std::optional<Image> capture(Window window);
 
 private:
     std::optional<Window> parentOf(Window window);
+    Window topLevelOf(Window window);
+    std::string clientName(Window window); // of the first window in it that has a class or a title
     bool isInside(Window window, Window outer);
     // The window's property of this name and type (such as "CARDINAL"), of
     // 32-bit items, up to the most asked for; nothing where it has none of
@@ -138,7 +159,12 @@ private:
     void countEvents();
     unsigned codeOf(const Key& key); // the key code to press
 
+    // The connection, as long as it holds; throws once it is lost.
+    _XDisplay* connection();
+
     _XDisplay* display_;
+    std::string name_; // the display's, for messages
+    bool lost_ = false;
     Window root_;
     std::vector<unsigned> keyPresses_; // by key code
 };

@@ -375,12 +375,16 @@ std::vector<OnDesktop> onDesktops()
     return rows;
 }
 
+// The toolkit's frame counter, once a second, so that a picture that does
+// not match says whether the program went on drawing.
+const std::string frameCounter = "GLUT_FPS=1000";
+
 std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
 {
     if (desktop.compositor) {
-        return startDemo({.compositor = desktop.name});
+        return startDemo({.environment = {frameCounter}, .compositor = desktop.name});
     }
-    return startDemo({.windowManager = desktop.name});
+    return startDemo({.environment = {frameCounter}, .windowManager = desktop.name});
 }
 
 class Desktops : public testing::TestWithParam<std::tuple<OnDesktop, bool>> {

@@ -50,6 +50,30 @@ INSTANTIATE_TEST_SUITE_P(
                              [](harness::Demo& demo) { demo.client().killClient(demo.window()); }})),
     platformAndCaseName);
 
+// The test's own connection, when its server goes: the next call that goes
+// through it says that the connection was lost, not that what it asked
+// for was not there.
+TEST(XConnectionLost, SaidAsSuch)
+{
+    harness::XServer server;
+    harness::XClient client(server.display());
+    ASSERT_TRUE(client.keyCode(XK_d) != 0);
+    server.process().signal(SIGKILL);
+    ASSERT_TRUE(server.process().waitForExit());
+    std::string said = "nothing";
+    try {
+        harness::waitUntil(
+            [&] {
+                client.fullScreenSupported(); // a round trip to the server
+                return false;
+            },
+            std::chrono::seconds(5));
+    } catch (const std::runtime_error& error) {
+        said = error.what();
+    }
+    EXPECT_NE(said.find("lost the X connection to " + server.display()), std::string::npos) << "said " << said;
+}
+
 struct BadOptions {
     const char* name;
     std::vector<std::string> arguments;
