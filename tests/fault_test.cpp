@@ -53,7 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The test's own connection, when its server goes: the next call that goes
 // through it says that the connection was lost, not that what it asked
 // for was not there.
-TEST(XConnectionLost, SaidAsSuch)
+// The harness's own behaviour, so it runs with the Linux program's tests.
+class XConnectionLost : public testing::Test {
+protected:
+    void SetUp() override { runOn(linuxPlatform()); }
+};
+
+TEST_F(XConnectionLost, SaidAsSuch)
 {
     harness::XServer server;
     harness::XClient client(server.display());
