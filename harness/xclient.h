@@ -47,6 +47,24 @@ struct TypedKey {
     std::string describe() const;
 };
 
+// What a window says it is to the desktop (WM_CLASS): the instance, by
+// which desktop entries are matched, and the class.
+struct WindowClass {
+    std::string instance;
+    std::string className;
+    bool operator==(const WindowClass& other) const
+    {
+        return instance == other.instance && className == other.className;
+    }
+};
+
+// The first picture of a window's own icon (_NET_WM_ICON), and whether every
+// pixel of it is opaque.
+struct WindowIcon {
+    Image picture;
+    bool opaque = true;
+};
+
 class XClient {
 public:
     // The authority file holds the cookie that the server asks for, if it
@@ -62,6 +80,8 @@ public:
     // The titles of all windows that have one, to say what was there instead.
     std::vector<std::string> titles();
     std::string title(Window window);
+    std::optional<WindowClass> windowClass(Window window);
+    std::optional<WindowIcon> icon(Window window);
 
     bool viewable(Window window);
     // The client area: where it is on the screen, and its size.

@@ -8,8 +8,8 @@
 
 namespace {
 
-const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024, ""};
-const ProgramPlatform windows{"windows", true, true, true, 32767, "openbox"};
+const ProgramPlatform x11{"x11", false, false, false, std::size_t{2} * 1024 * 1024, "", true};
+const ProgramPlatform windows{"windows", true, true, true, 32767, "openbox", false};
 
 // The Windows program that DEPTH_DEMO_WINDOWS_PROGRAM names, if it is set.
 const char* windowsProgramPath()

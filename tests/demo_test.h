@@ -53,6 +53,10 @@ struct ProgramPlatform {
     // ask for only from a window manager, once one has taken the window in
     // (WM_STATE); before, the window stays at its first size inside.
     const char* resizingWindowManager;
+    // Whether the window carries the Linux program's own WM_CLASS and icon
+    // (linux/window-identity.cpp): under Wine the window is Wine's, named
+    // after the .exe, and the Windows program has its own identity.
+    bool namesItsWindow;
 };
 const ProgramPlatform& programPlatform();
 

@@ -423,6 +423,40 @@ TEST_P(DesktopExits, CloseEndsWithZero)
 INSTANTIATE_TEST_SUITE_P(Desktop, DesktopExits, testing::ValuesIn(desktops),
                          [](const auto& test) { return rowName(test.param); });
 
+// The window says what it is under every desktop (linux/window-identity.cpp):
+// the class that desktop entries are matched by, and the project's icon,
+// pixel for pixel, as the task bars and switchers that show a window's own
+// icon read it.
+TEST_P(DesktopExits, WindowNamesItselfAndCarriesItsIcon)
+{
+    if (!programPlatform().namesItsWindow) {
+        GTEST_SKIP() << "the Windows program's window is Wine's, named after the .exe";
+    }
+    const auto demo = startUnder(GetParam());
+    auto& client = demo->client();
+    const harness::WindowClass wanted{"depth-demo", "Depth-demo"};
+    std::optional<harness::WindowClass> seen;
+    harness::waitUntil([&] {
+        seen = client.windowClass(demo->window());
+        return seen == wanted;
+    });
+    EXPECT_TRUE(seen == wanted) << "WM_CLASS is "
+                                << (seen ? "\"" + seen->instance + "\", \"" + seen->className + "\"" : "not set");
+    const auto expected = harness::readPng(PROJECT_SOURCE_DIR "/docs/icon.png");
+    std::optional<harness::WindowIcon> icon;
+    harness::waitUntil([&] {
+        icon = client.icon(demo->window());
+        return icon.has_value();
+    });
+    if (!icon) {
+        FAIL() << "the window has no _NET_WM_ICON";
+    }
+    EXPECT_TRUE(icon->opaque) << "the icon has pixels that are not opaque, where docs/icon.png has none";
+    EXPECT_TRUE(icon->picture == expected)
+        << "the icon (" << icon->picture.width << "x" << icon->picture.height << ") is not docs/icon.png ("
+        << expected.width << "x" << expected.height << ") pixel for pixel";
+}
+
 // When the window manager itself leaves full screen (its own key does that),
 // the program still counts the window as full screen. The toolkit leaves full
 // screen with the same toggle that enters it, so the next F1 enters full
