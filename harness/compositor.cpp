@@ -112,22 +112,28 @@ std::optional<std::filesystem::path> socketIn(const std::filesystem::path& runti
 
 } // namespace
 
-Compositor::Compositor(const std::string& name)
+Compositor::Compositor(const std::string& name, const std::vector<DesktopEntry>& applications)
     : name_(name)
     // sway refuses to run as root.
     , user_(name == "sway" && getuid() == 0 ? User::unprivileged() : User::current())
     , home_(name, user_)
 {
-    if (name != "mutter" && name != "kwin_wayland" && name != "sway" && name != "weston") {
+    if (name != "mutter" && name != "kwin_wayland" && name != "sway" && name != "weston" && name != "gnome-shell") {
         throw std::runtime_error("no compositor named " + name);
     }
     // X servers make the folder of their sockets themselves; mutter 48 expects it.
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
     }
+    for (const auto& entry : applications) {
+        installDesktopEntry(home_, entry);
+    }
     std::vector<std::string> environment = home_.environment();
-    if (name == "mutter" || name == "kwin_wayland") {
+    if (name == "mutter" || name == "kwin_wayland" || name == "gnome-shell") {
         startSessionBus(environment);
+    }
+    if (name == "gnome-shell") { // (GNOME Shell's row: harness/gnomeshell.*)
+        gnomeShell_ = std::make_unique<GnomeShell>(environment, sessionVariables);
     }
     const auto argv = command(environment);
     // Its display number can be taken by another X server between its check
@@ -155,27 +161,16 @@ Compositor::Compositor(const std::string& name)
         letThisUserIn();
     }
     waitForWindowManager();
+    if (gnomeShell_) { // (GNOME Shell's row)
+        gnomeShell_->leaveOverview(startTimeout);
+    }
     openKeyboard();
 }
 
 // A session bus of its own, for mutter's remote desktop interface and KWin's services.
 void Compositor::startSessionBus(std::vector<std::string>& environment)
 {
-    // A session bus of its own, for mutter's remote desktop interface and KWin's services.
-    std::array<int, 2> fds{};
-    if (pipe(fds.data()) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-    }
-    bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
-                                                              "--print-address=" + std::to_string(fds[1])},
-                                     environment, sessionVariables);
-    close(fds[1]);
-    const auto address = readLine(fds[0], *bus_, defaultTimeout);
-    close(fds[0]);
-    if (!address) {
-        throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
-    }
-    busAddress_ = *address;
+    bus_ = startPrivateBus(environment, sessionVariables, "the session bus", busAddress_);
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
 }
 
@@ -184,6 +179,8 @@ std::vector<std::string> Compositor::command(std::vector<std::string>& environme
     std::vector<std::string> argv;
     if (name_ == "mutter") {
         argv = {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", screenSize};
+    } else if (name_ == "gnome-shell") {
+        argv = GnomeShell::command();
     } else if (name_ == "kwin_wayland") {
         // A copy of the program without its file capability (cap_sys_resource),
         // which a container may not grant: exec of the original fails there.
@@ -271,7 +268,8 @@ void Compositor::waitForWindowManager()
 
 void Compositor::openKeyboard()
 {
-    if (name_ == "mutter") {
+    // GNOME Shell is mutter's compositor with the shell on it: the same remote desktop interface.
+    if (name_ == "mutter" || name_ == "gnome-shell") {
         keyboard_ = remoteDesktopKeyboard(busAddress_, defaultTimeout);
     } else if (name_ == "kwin_wayland" || name_ == "sway") {
         std::filesystem::path socket;
@@ -289,6 +287,7 @@ Compositor::~Compositor()
 {
     keyboard_.reset();
     process_->stop();
+    gnomeShell_.reset();
     if (bus_) {
         bus_->stop();
     }
@@ -341,6 +340,9 @@ std::string Compositor::standardError() const
         (process_ ? process_->standardError() : std::string());
     if (bus_) {
         text += "\nits session bus's:\n" + bus_->standardError();
+    }
+    if (gnomeShell_) {
+        text += "\n" + gnomeShell_->standardError();
     }
     return text;
 }

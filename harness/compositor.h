@@ -2,6 +2,7 @@
 // that the demo runs on, under the compositor's own window management.
 #pragma once
 
+#include "gnomeshell.h"
 #include "keyboard.h"
 #include "process.h"
 #include "scratch.h"
@@ -22,17 +23,20 @@ public:
         deleteWindow, // no way in from outside: the message the compositor itself sends
     };
 
-    // mutter, kwin_wayland, sway or weston, from Debian's packages, in a fresh
-    // home folder, on one virtual output of screenWidth x screenHeight. Ready
-    // once its Xwayland takes clients and its window manager takes windows
-    // and advertises full-screen support.
-    explicit Compositor(const std::string& name);
+    // mutter, kwin_wayland, sway, weston or gnome-shell, from Debian's
+    // packages, in a fresh home folder (with the desktop entries installed in
+    // it), on one virtual output of screenWidth x screenHeight. Ready once its
+    // Xwayland takes clients and its window manager takes windows and
+    // advertises full-screen support.
+    explicit Compositor(const std::string& name, const std::vector<DesktopEntry>& applications = {});
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
 
     const std::string& name() const { return name_; }
     Process& process() { return *process_; }
+    // GNOME Shell's own interface (gnome-shell's row); nothing under the others.
+    GnomeShell* gnomeShell() { return gnomeShell_.get(); }
 
     // Xwayland's display, such as ":3", and the file with its cookie, if it asks for one.
     const std::string& display() const { return display_; }
@@ -64,6 +68,7 @@ private:
     Home home_;
     std::unique_ptr<Process> bus_;
     std::string busAddress_;
+    std::unique_ptr<GnomeShell> gnomeShell_; // gnome-shell: the system bus stand-in, and Eval
     std::unique_ptr<Process> process_;
     std::string display_;
     std::string authority_;

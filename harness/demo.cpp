@@ -9,7 +9,8 @@
 namespace harness {
 
 Demo::Demo(const std::string& program, const DemoOptions& options)
-    : desktop_(std::make_unique<Desktop>(DesktopOptions{options.server, options.windowManager, options.compositor}))
+    : desktop_(std::make_unique<Desktop>(
+          DesktopOptions{options.server, options.windowManager, options.compositor, options.applications}))
 {
     std::vector<std::string> argv = options.launcher;
     argv.push_back(program);

@@ -9,7 +9,7 @@ namespace harness {
 Desktop::Desktop(const DesktopOptions& options)
 {
     if (!options.compositor.empty()) {
-        compositor_ = std::make_unique<Compositor>(options.compositor);
+        compositor_ = std::make_unique<Compositor>(options.compositor, options.applications);
         return;
     }
     server_ = std::make_unique<XServer>(options.server);

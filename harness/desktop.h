@@ -19,6 +19,7 @@ struct DesktopOptions {
     ServerOptions server{}; // the X server, where no compositor runs
     std::string windowManager{}; // a window manager on it, such as "openbox"; none if empty
     std::string compositor{}; // a Wayland compositor instead, such as "mutter"; none if empty
+    std::vector<DesktopEntry> applications{}; // installed in the compositor's home before it starts
 };
 
 class Desktop {
@@ -37,6 +38,8 @@ public:
 
     // The X server, where there is no compositor; throws under one.
     XServer& server();
+    // GNOME Shell's own interface, under gnome-shell; nothing elsewhere.
+    GnomeShell* gnomeShell() { return compositor_ ? compositor_->gnomeShell() : nullptr; }
     // Whether keys can reach a window there, and why not where they cannot.
     bool typesKeys() const;
     std::string whyNoKeys() const;

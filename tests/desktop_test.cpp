@@ -121,6 +121,9 @@ const std::vector<Desktop> desktops{
     // it comes back 500x500. Where the resize comes after the frame is back,
     // the client area is 500x500 after all (seen on X11), so both are accepted.
     {"mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
+    // GNOME Shell, Debian's GNOME session: mutter's compositor with the shell
+    // on it, and mutter's policy (GNOME Shell's row: harness/gnomeshell.*).
+    {"gnome-shell", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
     // Without its decoration plugin KWin draws no frame: the frame is the client area.
     {"kwin_wayland", standard, {}, true},
     // sway tiles as i3 does, and draws its title bar itself, outside X. F1
@@ -144,7 +147,9 @@ const std::vector<Desktop> desktops{
 // window managers', one of which is mutter too.
 std::string rowName(const Desktop& desktop)
 {
-    return (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
+    std::string name = (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
+    std::ranges::replace(name, '-', '_'); // (gnome-shell): a test's name has none
+    return name;
 }
 
 // The release this runs on, as /etc/os-release names it.
