@@ -162,7 +162,7 @@ Compositor::Compositor(const std::string& name, const std::vector<DesktopEntry>&
     }
     waitForWindowManager();
     if (gnomeShell_) { // (GNOME Shell's row)
-        gnomeShell_->leaveOverview(startTimeout);
+        gnomeShell_->settle(startTimeout);
     }
     openKeyboard();
 }

@@ -133,13 +133,15 @@ bool GnomeShell::knows(const std::string& id)
     return eval("Shell.AppSystem.get_default().lookup_app(" + quoted(id) + ") !== null") == "true";
 }
 
-void GnomeShell::leaveOverview(Clock::duration timeout)
+void GnomeShell::settle(Clock::duration timeout)
 {
     std::string lastError;
     const bool left = waitUntil(
         [&] {
             try {
-                return eval("Main.overview.visible && Main.overview.hide(); Main.overview.visible") == "false";
+                return eval("if (!global.depthDemoSettled) { imports.gi.St.Settings.get().inhibit_animations();"
+                            " global.depthDemoSettled = true; }"
+                            " Main.overview.visible && Main.overview.hide(); Main.overview.visible") == "false";
             } catch (const std::runtime_error& error) {
                 lastError = error.what(); // the shell has not taken its name on the bus yet
                 return false;
@@ -147,7 +149,7 @@ void GnomeShell::leaveOverview(Clock::duration timeout)
         },
         timeout);
     if (!left) {
-        throw std::runtime_error("GNOME Shell did not leave its overview: " + lastError);
+        throw std::runtime_error("GNOME Shell did not settle (animations off, out of its overview): " + lastError);
     }
 }
 

@@ -56,10 +56,13 @@ public:
     void launch(const std::string& id);
     // Whether the shell knows the application (has read its entry).
     bool knows(const std::string& id);
-    // Waits until the shell answers and has left the overview that it opens
-    // at start (where keys go to its search, not to a window); throws if it
-    // does not within the timeout.
-    void leaveOverview(Clock::duration timeout);
+    // Waits until the shell answers, then turns its animations off (as a
+    // user can, in Settings) and leaves the overview that it opens at start,
+    // where keys go to its search, not to a window; throws if it does not
+    // within the timeout. Animated, each full screen and each map is drawn
+    // over and over in software, and under load a step takes the shell
+    // longer than a test waits.
+    void settle(Clock::duration timeout);
 
     std::string standardError() const; // the system bus stand-in's
 
