@@ -126,6 +126,7 @@ void GnomeShell::focus(const std::string& title, Clock::duration timeout)
                         quoted(title) +
                         "); if (!window) return false;"
                         " if (global.display.focus_window !== window) window.activate(global.get_current_time());"
+                        " global.stage.set_key_focus(null);"
                         " return global.display.focus_window === window; })()") == "true";
         },
         timeout);
