@@ -156,9 +156,11 @@ void GnomeShell::settle(Clock::duration timeout)
     const bool left = waitUntil(
         [&] {
             try {
-                return eval("if (!global.depthDemoSettled) { imports.gi.St.Settings.get().inhibit_animations();"
+                // At the end of its start the shell opens the overview: only after that.
+                return eval("if (Main.layoutManager._startingUp) false; else {"
+                            " if (!global.depthDemoSettled) { imports.gi.St.Settings.get().inhibit_animations();"
                             " global.depthDemoSettled = true; }"
-                            " Main.overview.visible && Main.overview.hide(); Main.overview.visible") == "false";
+                            " if (Main.overview.visible) Main.overview.hide(); !Main.overview.visible; }") == "true";
             } catch (const std::runtime_error& error) {
                 lastError = error.what(); // the shell has not taken its name on the bus yet
                 return false;

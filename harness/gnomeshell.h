@@ -61,7 +61,7 @@ public:
     void launch(const std::string& id);
     // Whether the shell knows the application (has read its entry).
     bool knows(const std::string& id);
-    // Waits until the shell answers, then turns its animations off (as a
+    // Waits until the shell has started, then turns its animations off (as a
     // user can, in Settings) and leaves the overview that it opens at start,
     // where keys go to its search, not to a window; throws if it does not
     // within the timeout. Animated, each full screen and each map is drawn
