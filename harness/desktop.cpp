@@ -110,9 +110,6 @@ void Desktop::openKeyboard(Window window)
     }
     watcher_ = std::make_unique<XClient>(display(), authority());
     watcher_->watchKeyPresses(window);
-    if (GnomeShell* shell = gnomeShell()) { // (GNOME Shell's row)
-        shell->focus(watcher_->title(window), defaultTimeout);
-    }
     // The first key after a new keyboard appears can be lost on its way (both
     // mutter and sway lose it): a key that the demo does not use goes first,
     // as often as it takes to reach the window.

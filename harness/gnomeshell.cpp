@@ -118,23 +118,6 @@ std::string GnomeShell::trackedApplication(const std::string& title)
                          " return app ? app.get_id() : 'none'; })()"));
 }
 
-void GnomeShell::focus(const std::string& title, Clock::duration timeout)
-{
-    const bool focused = waitUntil(
-        [&] {
-            return eval("(() => { const window = global.display.list_all_windows().find(w => w.get_title() === " +
-                        quoted(title) +
-                        "); if (!window) return false;"
-                        " if (global.display.focus_window !== window) window.activate(global.get_current_time());"
-                        " global.stage.set_key_focus(null);"
-                        " return global.display.focus_window === window; })()") == "true";
-        },
-        timeout);
-    if (!focused) {
-        throw std::runtime_error("GNOME Shell did not give the window \"" + title + "\" the focus");
-    }
-}
-
 void GnomeShell::launch(const std::string& id)
 {
     const auto result = unquoted(eval("(() => { const app = Shell.AppSystem.get_default().lookup_app(" + quoted(id) +

@@ -52,11 +52,6 @@ public:
     // "window:N" for a window it matched to none, or nothing if no window
     // has the title.
     std::string trackedApplication(const std::string& title);
-    // Gives the window with this title the focus, as a click on it does (the
-    // shell's own widgets let the keys go), and waits until it has it; throws if it does not within the timeout. GNOME
-    // Shell 48 leaves a new window that no user's input started unfocused
-    // now and then (its focus-stealing prevention), and keys then go nowhere.
-    void focus(const std::string& title, Clock::duration timeout);
     // Starts the application as the dash and the app grid start it.
     void launch(const std::string& id);
     // Whether the shell knows the application (has read its entry).
