@@ -127,11 +127,14 @@ bool mentions(const std::string& text, const std::vector<std::string>& messages)
 
 } // namespace
 
-Compositor::Compositor(const CompositorRow& row)
+Compositor::Compositor(const CompositorRow& row, const std::vector<std::pair<std::string, std::string>>& applications)
     : row_(row)
     , user_(row.refusesRoot && getuid() == 0 ? User::unprivileged() : User::current())
     , home_(row.name, user_)
 {
+    for (const auto& [name, text] : applications) {
+        home_.write({{".local/share/applications/" + name, text}});
+    }
     // X servers make the folder of their sockets themselves; mutter 48 expects it.
     if (mkdir("/tmp/.X11-unix", 01777) == 0) {
         chmod("/tmp/.X11-unix", 01777);
@@ -150,7 +153,13 @@ void Compositor::start()
 {
     std::vector<std::string> environment = home_.environment();
     if (row_.sessionBus) {
-        startSessionBus(environment);
+        bus_ = startBus(environment, "the session bus", busAddress_);
+        environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    }
+    if (row_.systemBus) {
+        std::string address;
+        systemBus_ = startBus(environment, "the bus standing in for the system bus", address);
+        environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=" + address);
     }
     const auto argv = command(environment);
     // Where another X server took the display it picked, it tries again.
@@ -175,6 +184,9 @@ void Compositor::start()
         letThisUserIn();
     }
     waitForWindowManager();
+    if (row_.settle != nullptr) {
+        row_.settle(*this, startTimeout);
+    }
     if (row_.keyboard != nullptr) {
         keyboard_ = row_.keyboard(*this);
     }
@@ -195,6 +207,9 @@ void Compositor::stop()
     }
     if (bus_) {
         bus_->stop();
+    }
+    if (systemBus_) {
+        systemBus_->stop();
     }
 }
 
@@ -224,17 +239,19 @@ std::vector<std::string> Compositor::expand(const std::vector<std::string>& argv
     return result;
 }
 
-void Compositor::startSessionBus(std::vector<std::string>& environment)
+// A dbus-daemon of its own, with the session bus's configuration; what
+// names it in a message. Its address goes into address.
+std::unique_ptr<Process> Compositor::startBus(const std::vector<std::string>& environment, const std::string& what,
+                                              std::string& address)
 {
     auto bus =
         startReporting({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=" + std::to_string(reportFd)},
                        environment, sessionVariables);
-    bus_ = std::move(bus.process);
     if (!bus.line) {
-        throw std::runtime_error("the session bus did not start:\n" + bus_->standardError());
+        throw std::runtime_error(what + " did not start:\n" + bus.process->standardError());
     }
-    busAddress_ = *bus.line;
-    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    address = *bus.line;
+    return std::move(bus.process);
 }
 
 std::vector<std::string> Compositor::command(std::vector<std::string>& environment) const

@@ -37,6 +37,9 @@ struct CompositorRow {
     std::vector<std::string> environment{}; // NAME=VALUE, for it
     std::vector<std::pair<std::string, std::string>> files{}; // written to its home before it starts: path, text
     bool sessionBus = false; // whether it needs a session bus of its own
+    // Whether it needs a private bus standing in for the system bus, which
+    // its login code (accounts, logind, the display manager) asks for.
+    bool systemBus = false;
     bool refusesRoot = false; // whether it must run as an unprivileged user where the tests run as root
     // Whether it runs as a copy of its program without the program's file
     // capabilities, which a container may not grant: exec of the original fails there.
@@ -57,6 +60,9 @@ struct CompositorRow {
     Close close = Close::deleteWindow;
     std::vector<KeySym> closeKeys{}; // held in turn, for Close::keys
     std::vector<std::string> closeCommand{}; // for Close::command
+    // What it takes, once it takes windows, before a window can have keys
+    // (GNOME Shell leaves the overview it opens at start); none if null.
+    void (*settle)(const Compositor&, Clock::duration) = nullptr;
 };
 
 // The row of the compositor with this name; throws where there is none.
@@ -67,7 +73,9 @@ public:
     // Starts it in a fresh home folder, on one virtual output of screenWidth x
     // screenHeight. Ready once its Xwayland takes clients and its window
     // manager takes windows and advertises full-screen support.
-    explicit Compositor(const CompositorRow& row);
+    // The desktop entries (file name, text) go into its home folder first.
+    explicit Compositor(const CompositorRow& row,
+                        const std::vector<std::pair<std::string, std::string>>& applications = {});
     ~Compositor() override;
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -85,6 +93,7 @@ public:
     void close(XClient& client, Window window) override;
     // What it wrote to its standard error so far, and its session bus's.
     std::string describe() const override;
+    std::string sessionBus() const override { return busAddress_; }
 
     // For its keyboard: the address of its session bus, and its Wayland
     // display's socket (waited for).
@@ -96,7 +105,8 @@ private:
     void stop(); // the keyboard, itself and its bus
     std::string expand(const std::string& text) const;
     std::vector<std::string> expand(const std::vector<std::string>& argv) const;
-    void startSessionBus(std::vector<std::string>& environment);
+    std::unique_ptr<Process> startBus(const std::vector<std::string>& environment, const std::string& what,
+                                      std::string& address);
     std::vector<std::string> command(std::vector<std::string>& environment) const;
     bool findXwayland(); // whether it listens on a display for Xwayland
     void letThisUserIn();
@@ -109,6 +119,7 @@ private:
     User user_;
     Home home_;
     std::unique_ptr<Process> bus_;
+    std::unique_ptr<Process> systemBus_; // where the row asks for one
     std::string busAddress_;
     std::unique_ptr<Process> process_;
     std::string display_;

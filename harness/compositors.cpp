@@ -2,6 +2,7 @@
 // packages, as a row: how it starts, what it writes where, how keys reach it
 // and how a user closes a window there (docs/desktops.md).
 #include "compositor.h"
+#include "gnomeshell.h"
 
 #include <X11/keysym.h>
 
@@ -26,6 +27,20 @@ CompositorRow mutter()
     row.keyboard = remoteDesktopKeyboard;
     row.close = CompositorRow::Close::keys;
     row.closeKeys = altF4;
+    return row;
+}
+
+// GNOME Shell, Debian's GNOME session itself: mutter's compositor with the
+// shell on it, and mutter's remote desktop interface. Unsafe mode opens its
+// Eval interface (gnomeshell.h), through which it settles before a test.
+CompositorRow gnomeShell()
+{
+    CompositorRow row = mutter();
+    row.name = "gnome-shell";
+    row.command = {"/usr/bin/gnome-shell", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}",
+                   "--unsafe-mode"};
+    row.systemBus = true;
+    row.settle = [](const Compositor& shell, Clock::duration timeout) { GnomeShell(shell.sessionBus()).settle(timeout); };
     return row;
 }
 
@@ -97,7 +112,7 @@ CompositorRow cage()
 
 const CompositorRow& compositorRow(const std::string& name)
 {
-    static const std::vector<CompositorRow> all{mutter(), kwin(), sway(), weston(), cage()};
+    static const std::vector<CompositorRow> all{mutter(), gnomeShell(), kwin(), sway(), weston(), cage()};
     const auto found = std::find_if(all.begin(), all.end(), [&](const CompositorRow& row) { return row.name == name; });
     if (found == all.end()) {
         throw std::runtime_error("no compositor named " + name);

@@ -9,7 +9,7 @@
 namespace harness {
 
 Demo::Demo(const std::string& program, const DemoOptions& options)
-    : desktop_(startDesktop(DesktopOptions{options.server, options.windowManager, options.compositor}))
+    : desktop_(startDesktop(DesktopOptions{options.server, options.windowManager, options.compositor, options.applications}))
 {
     std::vector<std::string> argv = options.launcher;
     argv.push_back(program);

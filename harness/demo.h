@@ -20,6 +20,7 @@ struct DemoOptions {
     ServerOptions server{}; // the X server to run it on
     std::string windowManager{}; // the window manager to run first, such as "openbox"; none if empty
     std::string compositor{}; // a Wayland compositor to run it on instead, such as "mutter"; none if empty
+    std::vector<std::pair<std::string, std::string>> applications{}; // desktop entries, as DesktopOptions has them
     std::vector<std::string> launcher{}; // a program to run it under, with its options
     Clock::duration timeout = defaultTimeout; // for the window to come up
 };

@@ -57,7 +57,7 @@ private:
 std::unique_ptr<Desktop> startDesktop(const DesktopOptions& options)
 {
     if (!options.compositor.empty()) {
-        return std::make_unique<Compositor>(compositorRow(options.compositor));
+        return std::make_unique<Compositor>(compositorRow(options.compositor), options.applications);
     }
     return std::make_unique<ServerDesktop>(options);
 }

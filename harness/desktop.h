@@ -19,6 +19,9 @@ struct DesktopOptions {
     ServerOptions server{}; // the X server, where no compositor runs
     std::string windowManager{}; // a window manager on it, such as "openbox"; none if empty
     std::string compositor{}; // a Wayland compositor instead, such as "mutter"; none if empty
+    // Desktop entries (file name, text) installed in the compositor's home
+    // before it starts, as a package installs them.
+    std::vector<std::pair<std::string, std::string>> applications{};
 };
 
 class Desktop {
@@ -49,6 +52,9 @@ public:
 
     // What its programs have written, for a message about a failure.
     virtual std::string describe() const = 0;
+    // The address of its own session bus, where it has one, for a test that
+    // asks the desktop's own services; nothing where it has none.
+    virtual std::string sessionBus() const { return {}; }
 };
 
 // Starts it, and waits until it takes X clients (and windows, with a window

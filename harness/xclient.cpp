@@ -309,6 +309,36 @@ std::optional<Window> XClient::windowProperty(Window window, const char* name)
     return windows->front();
 }
 
+std::optional<WindowClass> XClient::windowClass(Window window)
+{
+    XClassHint hint{};
+    if (XGetClassHint(connection(), window, &hint) == 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<char, XFreeDeleter> instance(hint.res_name);
+    const std::unique_ptr<char, XFreeDeleter> className(hint.res_class);
+    return WindowClass{instance ? instance.get() : "", className ? className.get() : ""};
+}
+
+std::optional<WindowIcon> XClient::icon(Window window)
+{
+    // Up to 1 MiB of 32-bit values: enough for a 512x512 picture. The
+    // width, the height, then 0xAARRGGBB a pixel.
+    const auto values = property(window, "_NET_WM_ICON", "CARDINAL", 1L << 18);
+    if (!values || values->size() < 2 || (*values)[0] == 0 || (*values)[1] == 0 ||
+        (*values)[0] * (*values)[1] > values->size() - 2) {
+        return std::nullopt;
+    }
+    WindowIcon icon{Image(static_cast<int>((*values)[0]), static_cast<int>((*values)[1])), true};
+    for (std::size_t i = 0; i < icon.picture.pixels.size(); ++i) {
+        const unsigned long pixel = (*values)[i + 2];
+        icon.picture.pixels[i] = {static_cast<std::uint8_t>(pixel >> 16U), static_cast<std::uint8_t>(pixel >> 8U),
+                                  static_cast<std::uint8_t>(pixel)};
+        icon.opaque = icon.opaque && ((pixel >> 24U) & 0xffU) == 0xffU;
+    }
+    return icon;
+}
+
 bool XClient::supports(const char* hint)
 {
     const auto check = windowProperty(root_, "_NET_SUPPORTING_WM_CHECK");

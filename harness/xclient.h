@@ -59,6 +59,24 @@ struct TypedKey {
     std::string describe() const;
 };
 
+// What a window says it is to the desktop (WM_CLASS): the instance, by
+// which desktop entries are matched, and the class.
+struct WindowClass {
+    std::string instance;
+    std::string className;
+    bool operator==(const WindowClass& other) const
+    {
+        return instance == other.instance && className == other.className;
+    }
+};
+
+// The first picture of a window's own icon (_NET_WM_ICON), and whether every
+// pixel of it is opaque.
+struct WindowIcon {
+    Image picture;
+    bool opaque = true;
+};
+
 // Once the connection is lost (the server ended, or closed it), every call
 // throws a std::runtime_error that says so.
 class XClient {
@@ -76,6 +94,8 @@ public:
     // The titles of all windows that have one, to say what was there instead.
     std::vector<std::string> titles();
     std::string title(Window window);
+    std::optional<WindowClass> windowClass(Window window);
+    std::optional<WindowIcon> icon(Window window);
 
     bool viewable(Window window);
     // The screen, as the X server reports it: its root window.

@@ -11,8 +11,6 @@
 #include <filesystem>
 #include <iterator>
 
-namespace {
-
 // The Linux program built alongside the tests, or the one that
 // DEPTH_DEMO_PROGRAM names (such as a script that runs an arm64 build under
 // qemu).
@@ -21,6 +19,8 @@ std::string linuxProgram()
     const char* named = std::getenv("DEPTH_DEMO_PROGRAM");
     return named != nullptr && *named != '\0' ? named : DEPTH_DEMO_PATH;
 }
+
+namespace {
 
 // The Windows program that the build was given (script/test-windows builds
 // it), with its launcher beside it; each run has a Wine prefix of its own,
@@ -96,6 +96,7 @@ Platform pageRow(const harness::BrowserRow& browser)
         // The page's keys are a fixed list (webdemo.cpp); these stand for its kinds.
         .keyboardHolds = {XK_x, XK_X, XK_5, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_F2, XK_F12, XK_Left, XK_Home,
                           XK_Prior, XK_Insert, XK_Delete},
+        .unnamedWindow = "a page has no window of its own; the page's title and icon name it",
     };
 }
 #endif
@@ -134,6 +135,8 @@ std::vector<Platform> makePlatforms()
             .fullScreenOnTheScreen = false,
             .memcheckWatchesIt = true,
             .keyboardHolds = xKeyboard,
+            // The Linux build names its window itself (linux/window-identity.cpp).
+            .unnamedWindow = "",
         },
         {
             .name = "windows",
@@ -182,6 +185,8 @@ std::vector<Platform> makePlatforms()
             // Under Wine memcheck would watch Wine's memory, not the program's.
             .memcheckWatchesIt = false,
             .keyboardHolds = xKeyboard,
+            .unnamedWindow = "the Windows program's X window is Wine's, named after the .exe, with the icon of its "
+                             "resources (script/check-package-windows checks that)",
         },
     };
 #ifdef WEB_PAGE_DIR

@@ -92,9 +92,16 @@ struct Platform {
     // Of each kind of key, one that the platform's keyboard must type, so
     // that a keyboard read wrong (or empty) cannot pass.
     std::vector<harness::KeySym> keyboardHolds;
+    // Why its window does not carry the Linux program's class (WM_CLASS,
+    // by which desktops match it to its entry) and icon; empty where it does.
+    const char* unnamedWindow;
 };
 
 void PrintTo(const Platform& platform, std::ostream* out);
+
+// The Linux program under test: the one built beside the tests, or the one
+// that DEPTH_DEMO_PROGRAM names.
+std::string linuxProgram();
 
 // Every platform's row.
 const std::vector<Platform>& platforms();

@@ -125,6 +125,9 @@ const std::vector<Desktop> desktops{
     // it comes back 500x500. Where the resize comes after the frame is back,
     // the client area is 500x500 after all (seen on X11), so both are accepted.
     {"mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
+    // GNOME Shell, Debian's GNOME session: mutter's compositor with the shell
+    // on it, and mutter's policy (GNOME Shell's row: harness/gnomeshell.*).
+    {"gnome-shell", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
     // Without its decoration plugin KWin draws no frame: the frame is the client area.
     {"kwin_wayland", standard, {}, true},
     // sway tiles as i3 does, and draws its title bar itself, outside X. F1
@@ -152,7 +155,9 @@ const std::vector<Desktop> desktops{
 // window managers', one of which is mutter too.
 std::string rowName(const Desktop& desktop)
 {
-    return (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
+    std::string name = (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
+    std::ranges::replace(name, '-', '_'); // (gnome-shell): a test's name has none
+    return name;
 }
 
 // The release this runs on, as /etc/os-release names it.
@@ -435,6 +440,46 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(o
                              return std::get<0>(test.param).name() +
                                  (std::get<1>(test.param) ? "_AfterMoveAndResize" : "_FromTheNormalWindow");
                          });
+
+// The window says what it is under every desktop (linux/window-identity.cpp):
+// the class that desktop entries are matched by, and the project's icon,
+// pixel for pixel, as the task bars and switchers that show a window's own
+// icon read it.
+class DesktopIdentity : public testing::TestWithParam<OnDesktop> {
+protected:
+    void SetUp() override { runOn(*GetParam().platform, GetParam().labels()); }
+};
+
+TEST_P(DesktopIdentity, WindowNamesItselfAndCarriesItsIcon)
+{
+    if (*GetParam().platform->unnamedWindow != '\0') {
+        GTEST_SKIP() << GetParam().platform->unnamedWindow;
+    }
+    const auto demo = startUnder(GetParam().desktop);
+    auto& client = demo->client();
+    const harness::WindowClass wanted{"depth-demo", "Depth-demo"};
+    std::optional<harness::WindowClass> seen;
+    harness::waitUntil([&] {
+        seen = client.windowClass(demo->window());
+        return seen == wanted;
+    });
+    EXPECT_TRUE(seen == wanted) << "WM_CLASS is "
+                                << (seen ? "\"" + seen->instance + "\", \"" + seen->className + "\"" : "not set");
+    const auto expected = harness::readPng(DOCS_DIR "/icon.png");
+    std::optional<harness::WindowIcon> icon;
+    harness::waitUntil([&] {
+        icon = client.icon(demo->window());
+        return icon.has_value();
+    });
+    ASSERT_TRUE(icon.has_value()) << "the window has no _NET_WM_ICON";
+    EXPECT_TRUE(icon->opaque) << "the icon has pixels that are not opaque, where docs/icon.png has none";
+    EXPECT_TRUE(icon->picture == expected)
+        << "the icon (" << icon->picture.width << "x" << icon->picture.height << ") is not docs/icon.png ("
+        << expected.width << "x" << expected.height << ") pixel for pixel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DesktopIdentity, testing::ValuesIn(onDesktops()),
+                         [](const auto& test) { return test.param.name(); });
 
 // Closed as a user closes it: through the window manager's own close request
 // (as a taskbar or a title bar's button sends it), a compositor's own close
