@@ -23,9 +23,9 @@ struct Box {
 class WebDemo {
 public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
-    // -m http.server, as the README has it), starts the browser and opens
-    // the folder's index.html in it.
-    WebDemo(const std::string& chromium, const std::string& folder);
+    // -m http.server, as the README has it), starts the browser (with these
+    // options) and opens the folder's index.html in it.
+    WebDemo(const std::string& chromium, const std::string& folder, const BrowserOptions& options = {});
     ~WebDemo();
     WebDemo(const WebDemo&) = delete;
     WebDemo& operator=(const WebDemo&) = delete;
