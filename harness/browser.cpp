@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace harness {
@@ -165,8 +164,8 @@ struct Browser::Channel {
     }
 };
 
-Browser::Browser(const std::string& chromium, BrowserOptions options)
-    : options_(std::move(options))
+Browser::Browser(const std::string& chromium, const BrowserOptions& options)
+    : options_(options)
 {
     std::string profile = (std::filesystem::temp_directory_path() / "depth-demo-chromium-XXXXXX").string();
     if (mkdtemp(profile.data()) == nullptr) {

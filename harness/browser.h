@@ -38,7 +38,7 @@ public:
     // Starts the browser at this path with a new, empty profile, software GL
     // (SwiftShader), a 1280x1024 screen and nothing that reaches the network
     // by itself; standing in for the device, if the options name one.
-    explicit Browser(const std::string& chromium, BrowserOptions options = {});
+    explicit Browser(const std::string& chromium, const BrowserOptions& options = {});
     ~Browser(); // ends the browser and removes its profile
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;

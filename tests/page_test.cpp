@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -141,8 +142,9 @@ void PrintTo(const Device& device, std::ostream* out)
     *out << device.name;
 }
 
-const Device phones[] = {{"SmallPhone", {320, 568, 2, true}, false}, {"Phone", {390, 844, 3, true}, false}};
-const Device screens[] = {{"Screen", {1280, 800, 1, false}, true}, {"HiDpiScreen", {1280, 800, 2, false}, true}};
+const std::array<Device, 2> phones{{{"SmallPhone", {320, 568, 2, true}, false}, {"Phone", {390, 844, 3, true}, false}}};
+const std::array<Device, 2> screens{
+    {{"Screen", {1280, 800, 1, false}, true}, {"HiDpiScreen", {1280, 800, 2, false}, true}}};
 
 std::unique_ptr<WebDemo> openOnDevice(const Device& device)
 {
@@ -399,16 +401,19 @@ TEST_P(WebPageBuild, FailsWhereMainCppLacksTheLinesItShows)
     auto build = [&](const std::string& text) {
         harness::writeFile(folder.path() / "main.cpp", text);
         harness::Process cmake({CMAKE_COMMAND, "-DSOURCE=" + (folder.path() / "main.cpp").string(),
-                                "-DSHELL=" WEB_SHELL_PATH, "-DOUTPUT=" + (folder.path() / "shell.html").string(), "-P",
-                                WEB_PAGE_SCRIPT});
+                                std::string("-DSHELL=") + WEB_SHELL_PATH,
+                                "-DOUTPUT=" + (folder.path() / "shell.html").string(), "-P", WEB_PAGE_SCRIPT});
         const auto status = cmake.waitForExit();
         return std::make_pair(status, cmake.standardError());
     };
+    auto succeeded = [](const std::optional<harness::ExitStatus>& status) {
+        return status && status->exited && status->code == 0;
+    };
     const auto [unchanged, unchangedSaid] = build(source);
-    ASSERT_TRUE(unchanged && unchanged->exited && unchanged->code == 0) << unchangedSaid;
+    ASSERT_TRUE(succeeded(unchanged)) << unchangedSaid;
     const auto [failed, said] = build(edited);
     ASSERT_TRUE(failed.has_value()) << "the page's script did not end";
-    EXPECT_FALSE(failed->exited && failed->code == 0) << "the page was made without " << edit.from;
+    EXPECT_FALSE(succeeded(failed)) << "the page was made without " << edit.from;
     EXPECT_NE(said.find(edit.message), std::string::npos) << said;
 }
 
