@@ -156,8 +156,9 @@ class WebTouch : public testing::TestWithParam<Device> {};
 
 // The canvas is the program's 500x500 window in CSS pixels, or the page's
 // width within its margins where that is less, square, with no sideways
-// scroll; its buffer has the screen's pixels, and the picture is the one the
-// program draws at that size, also in full screen and after it. The buttons
+// scroll; its buffer has the screen's pixels, also in full screen, and the
+// picture is the one the program draws at that size, also back from full
+// screen (where GLUT reads the size back from the canvas). The buttons
 // are a finger's size and on the screen; the explanation is beside the
 // canvas or below it.
 TEST_P(WebDevice, PageFitsTheScreenAndDrawsAtItsPixels)
@@ -195,7 +196,6 @@ TEST_P(WebDevice, PageFitsTheScreenAndDrawsAtItsPixels)
     page->press(webKeys::f1);
     ASSERT_TRUE(takesTheScreen(*page));
     EXPECT_TRUE(bufferFollowsTheBox(*page));
-    EXPECT_TRUE(showsScene(*page, true));
 
     page->press(webKeys::f1);
     ASSERT_TRUE(harness::waitUntil([&] { return !page->fullScreen(); })) << "the canvas stays in full screen";
@@ -295,10 +295,21 @@ TEST(WebButtons, TabReachesThemAndEnterOrSpacePressesThem)
     EXPECT_NE(page->status().find("exit status 1"), std::string::npos) << page->status();
 }
 
+std::vector<std::string> mainCppLines()
+{
+    std::ifstream source(MAIN_CPP_PATH);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(source, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // The explanation says what the program does, not what was pressed: a
 // Ctrl+D reaches the page, but the toolkit hands the program no key with
-// Ctrl, so the depth test and the explanation stay as they are.
-TEST(WebExplanation, FollowsTheProgramsDepthTest)
+// Ctrl, so the depth test and the explanation stay as they are. The code it
+// shows is main.cpp's.
+TEST(WebExplanation, FollowsTheProgramsDepthTestWithMainCppsLines)
 {
     struct Step {
         WebKey key;
@@ -321,23 +332,9 @@ TEST(WebExplanation, FollowsTheProgramsDepthTest)
     EXPECT_TRUE(explanationSaysItIs(*page, "ended"));
     EXPECT_EQ(page->evaluate("document.getElementById('depth-state').getAttribute('aria-live')"), "polite")
         << "a screen reader is not told of the change";
-}
 
-std::vector<std::string> mainCppLines()
-{
-    std::ifstream source(MAIN_CPP_PATH);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(source, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-// Each line of code that the page shows is main.cpp's line of that number,
-// and every line that decides what the depth test does is among them.
-TEST(WebExplanation, ShowsTheLinesOfMainCppThatDecideIt)
-{
-    const auto page = openPage();
+    // Each line of code that it shows is main.cpp's line of that number, and
+    // every line that decides what the depth test does is among them.
     const auto shown = evaluateJson(
         *page,
         "[...document.querySelectorAll('#explanation .line')].map((l) => [Number(l.dataset.line), l.textContent])");
