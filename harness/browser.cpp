@@ -56,7 +56,7 @@ std::string decodeBase64(const std::string& text)
 
 std::string WebKey::describe() const
 {
-    return (shift ? "Shift+" : "") + key;
+    return (control ? "Ctrl+" : "") + std::string(shift ? "Shift+" : "") + key;
 }
 
 // Messages are JSON texts, each ended by a NUL byte: commands with an id go
@@ -164,7 +164,8 @@ struct Browser::Channel {
     }
 };
 
-Browser::Browser(const std::string& chromium)
+Browser::Browser(const std::string& chromium, const BrowserOptions& options)
+    : options_(options)
 {
     std::string profile = (std::filesystem::temp_directory_path() / "depth-demo-chromium-XXXXXX").string();
     if (mkdtemp(profile.data()) == nullptr) {
@@ -191,6 +192,9 @@ Browser::Browser(const std::string& chromium)
                                   "--window-size=1280,1024",
                                   "--user-data-dir=" + profile_,
                                   "--remote-debugging-pipe"};
+    if (!options_.webgl) {
+        argv.emplace_back("--disable-webgl");
+    }
     if (geteuid() == 0) {
         argv.emplace_back("--no-sandbox"); // Chromium's sandbox refuses to run as root
     }
@@ -236,6 +240,16 @@ void Browser::open(const std::string& url, const std::string& firstScript)
     session_ = channel_->call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}})["sessionId"];
     channel_->call("Page.enable", Json::object(), session_);
     channel_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", firstScript}}, session_);
+    if (const auto& device = options_.device) {
+        channel_->call("Emulation.setDeviceMetricsOverride",
+                       {{"width", device->width},
+                        {"height", device->height},
+                        {"deviceScaleFactor", device->pixelRatio},
+                        {"mobile", device->touch}},
+                       session_);
+        channel_->call("Emulation.setTouchEmulationEnabled", {{"enabled", device->touch}, {"maxTouchPoints", 5}},
+                       session_);
+    }
     channel_->call("Page.navigate", {{"url", url}}, session_);
     if (!channel_->waitForEvent("Page.loadEventFired", defaultTimeout)) {
         throw std::runtime_error("the page " + url + " did not load");
@@ -262,14 +276,23 @@ void Browser::press(const WebKey& key)
                {"code", key.code},
                {"windowsVirtualKeyCode", key.keyCode},
                {"nativeVirtualKeyCode", key.keyCode},
-               {"modifiers", key.shift ? 8 : 0}};
+               {"modifiers", (key.shift ? 8 : 0) | (key.control ? 2 : 0)}};
     if (key.key.size() == 1) {
         event["text"] = key.key; // it types a character
+    } else if (key.key == "Enter") {
+        event["text"] = "\r"; // as does Enter, which presses a button that has the focus
     }
     channel_->call("Input.dispatchKeyEvent", event, session_);
     event.erase("text");
     event["type"] = "keyUp";
     channel_->call("Input.dispatchKeyEvent", event, session_);
+}
+
+void Browser::tap(double x, double y)
+{
+    channel_->call("Input.dispatchTouchEvent",
+                   {{"type", "touchStart"}, {"touchPoints", Json::array({Json{{"x", x}, {"y", y}}})}}, session_);
+    channel_->call("Input.dispatchTouchEvent", {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_);
 }
 
 std::string Browser::screenshot(double x, double y, double width, double height)

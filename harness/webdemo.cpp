@@ -122,7 +122,7 @@ std::string Box::describe() const
     return number(width) + "x" + number(height) + " at (" + number(x) + "," + number(y) + ")";
 }
 
-WebDemo::WebDemo(const std::string& browser, const std::string& folder)
+WebDemo::WebDemo(const std::string& browser, const std::string& folder, const BrowserOptions& options)
     // Port 0: the server takes a free one and says which.
     : server_(std::make_unique<Process>(std::vector<std::string>{
           "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
@@ -137,7 +137,7 @@ WebDemo::WebDemo(const std::string& browser, const std::string& folder)
         found.empty()) {
         throw std::runtime_error("python3 -m http.server did not start; it said:\n" + written);
     }
-    browser_ = std::make_unique<Browser>(browser);
+    browser_ = std::make_unique<Browser>(browser, options);
     browser_->open("http://127.0.0.1:" + found[1].str() + "/index.html", watcher);
 }
 

@@ -35,9 +35,9 @@ struct Box {
 class WebDemo : public Program {
 public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
-    // -m http.server, as the README has it), starts the browser and opens
-    // the folder's index.html in it.
-    WebDemo(const std::string& browser, const std::string& folder);
+    // -m http.server, as the README has it), starts the browser (with these
+    // options) and opens the folder's index.html in it.
+    WebDemo(const std::string& browser, const std::string& folder, const BrowserOptions& options = {});
     ~WebDemo() override;
     WebDemo(const WebDemo&) = delete;
     WebDemo& operator=(const WebDemo&) = delete;
@@ -87,11 +87,20 @@ public:
     // was prevented and "false" if not, with a space between.
     std::string f1DefaultsPrevented();
 
-private:
+    // Presses the key as the browser reports it to the page, also one
+    // beyond the keyboard's (Ctrl+D).
+    void press(const WebKey& key) { browser_->press(key); }
+    // Taps the point of the page, in CSS pixels, as a finger does.
+    void tap(double x, double y) { browser_->tap(x, y); }
+    // The canvas's box on the page, and its drawing buffer's size.
     Box canvasBox();
     std::pair<int, int> canvasSize();
-    // The page's line that says how the demo ended; empty while it runs.
+
+    // The page's line that says how the demo ended, or why it cannot draw;
+    // empty while it runs.
     std::string status();
+
+private:
 
     std::unique_ptr<Process> server_;
     std::unique_ptr<Browser> browser_;
