@@ -47,7 +47,7 @@ std::string Box::describe() const
     return number(width) + "x" + number(height) + " at (" + number(x) + "," + number(y) + ")";
 }
 
-WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
+WebDemo::WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options)
     // Port 0: the server takes a free one and says which.
     : server_(std::make_unique<Process>(std::vector<std::string>{
           "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
@@ -64,7 +64,7 @@ WebDemo::WebDemo(const std::string& chromium, const std::string& folder)
     }
     url_ = "http://127.0.0.1:" + found[1].str() + "/index.html";
 
-    browser_ = std::make_unique<Browser>(chromium);
+    browser_ = startBrowser(engine, options);
     browser_->open(url_, watcher);
 }
 

@@ -1,5 +1,5 @@
 // The demo's web build, served from a folder on 127.0.0.1 and open in a
-// headless Chromium, as a test drives it.
+// browser, as a test drives it.
 #pragma once
 
 #include "browser.h"
@@ -25,7 +25,7 @@ public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
     // -m http.server, as the README has it), starts the browser and opens
     // the folder's index.html in it.
-    WebDemo(const std::string& chromium, const std::string& folder);
+    WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options = {});
     ~WebDemo();
     WebDemo(const WebDemo&) = delete;
     WebDemo& operator=(const WebDemo&) = delete;

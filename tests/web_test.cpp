@@ -1,28 +1,42 @@
-// The web build's page in Chromium: the cases of the Linux build that a page
-// can show, held against the same scene, and the rows where a page differs
-// from a window by its nature.
+// The web build's page in each browser engine (harness/engines.cpp): the
+// cases of the Linux build that a page can show, held against the same
+// scene, and the rows where a page differs from a window by its nature.
 #include "demo_test.h"
 #include "webdemo.h"
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
+using harness::BrowserEngine;
 using harness::WebDemo;
 using harness::WebKey;
 
 namespace webKeys {
-const WebKey d{"d", "KeyD", 68};
-const WebKey shiftD{"D", "KeyD", 68, true};
-const WebKey escape{"Escape", "Escape", 27};
-const WebKey f1{"F1", "F1", 112};
+const WebKey d{"d", "KeyD"};
+const WebKey shiftD{"D", "KeyD", true};
+const WebKey escape{"Escape", "Escape"};
+const WebKey f1{"F1", "F1"};
 } // namespace webKeys
 
 constexpr int normalSize = 500;
 
-std::unique_ptr<WebDemo> openPage()
+// Each test runs in every engine, the engine's name in the test's.
+class WebTest : public testing::TestWithParam<BrowserEngine> {
+protected:
+    std::unique_ptr<WebDemo> openPage() { return std::make_unique<WebDemo>(GetParam(), WEB_PAGE_DIR); }
+};
+
+class WebPicture : public WebTest {};
+class WebKeys : public WebTest {};
+class WebFullScreen : public WebTest {};
+class WebExit : public WebTest {};
+class WebPage : public WebTest {};
+
+std::string engineName(const testing::TestParamInfo<BrowserEngine>& info)
 {
-    return std::make_unique<WebDemo>(CHROMIUM_PATH, WEB_PAGE_DIR);
+    return info.param.name;
 }
 
 testing::AssertionResult showsScene(WebDemo& page, bool depthTest)
@@ -58,14 +72,14 @@ testing::AssertionResult f1WasPrevented(WebDemo& page)
     return testing::AssertionSuccess();
 }
 
-TEST(WebPicture, FrontTrianglesHideTheBackOnesAtStart)
+TEST_P(WebPicture, FrontTrianglesHideTheBackOnesAtStart)
 {
     const auto page = openPage();
     EXPECT_TRUE(showsScene(*page, true));
     EXPECT_TRUE(hasCanvasSize(*page, normalSize, normalSize));
 }
 
-TEST(WebPicture, DSwitchesTheDepthTestOffAndOn)
+TEST_P(WebPicture, DSwitchesTheDepthTestOffAndOn)
 {
     struct Step {
         WebKey key;
@@ -83,7 +97,7 @@ TEST(WebPicture, DSwitchesTheDepthTestOffAndOn)
     }
 }
 
-TEST(WebPicture, SuccessiveFramesAreIdentical)
+TEST_P(WebPicture, SuccessiveFramesAreIdentical)
 {
     const auto page = openPage();
     for (const bool depthTest : {true, false}) {
@@ -107,43 +121,43 @@ TEST(WebPicture, SuccessiveFramesAreIdentical)
 
 // As for the Linux build: each key is followed by a d, whose switch of the
 // depth test shows that the key before it has been handled.
-TEST(WebKeys, UnusedKeysChangeNothing)
+TEST_P(WebKeys, UnusedKeysChangeNothing)
 {
-    const std::vector<WebKey> unusedKeys = {{"a", "KeyA", 65},
-                                            {"A", "KeyA", 65, true},
-                                            {"e", "KeyE", 69},
-                                            {"q", "KeyQ", 81},
-                                            {"s", "KeyS", 83},
-                                            {"x", "KeyX", 88},
-                                            {"z", "KeyZ", 90},
-                                            {"0", "Digit0", 48},
-                                            {"1", "Digit1", 49},
-                                            {"9", "Digit9", 57},
-                                            {" ", "Space", 32},
-                                            {"Enter", "Enter", 13},
-                                            {"Tab", "Tab", 9},
-                                            {"-", "Minus", 189},
-                                            {"Delete", "Delete", 46},
-                                            {"Backspace", "Backspace", 8},
-                                            {"F2", "F2", 113},
-                                            {"F3", "F3", 114},
-                                            {"F4", "F4", 115},
-                                            {"F5", "F5", 116},
-                                            {"F6", "F6", 117},
-                                            {"F7", "F7", 118},
-                                            {"F8", "F8", 119},
-                                            {"F9", "F9", 120},
-                                            {"F10", "F10", 121},
-                                            {"F11", "F11", 122},
-                                            {"F12", "F12", 123},
-                                            {"ArrowLeft", "ArrowLeft", 37},
-                                            {"ArrowRight", "ArrowRight", 39},
-                                            {"ArrowUp", "ArrowUp", 38},
-                                            {"ArrowDown", "ArrowDown", 40},
-                                            {"Home", "Home", 36},
-                                            {"End", "End", 35},
-                                            {"PageUp", "PageUp", 33},
-                                            {"Insert", "Insert", 45}};
+    const std::vector<WebKey> unusedKeys = {{"a", "KeyA"},
+                                            {"A", "KeyA", true},
+                                            {"e", "KeyE"},
+                                            {"q", "KeyQ"},
+                                            {"s", "KeyS"},
+                                            {"x", "KeyX"},
+                                            {"z", "KeyZ"},
+                                            {"0", "Digit0"},
+                                            {"1", "Digit1"},
+                                            {"9", "Digit9"},
+                                            {" ", "Space"},
+                                            {"Enter", "Enter"},
+                                            {"Tab", "Tab"},
+                                            {"-", "Minus"},
+                                            {"Delete", "Delete"},
+                                            {"Backspace", "Backspace"},
+                                            {"F2", "F2"},
+                                            {"F3", "F3"},
+                                            {"F4", "F4"},
+                                            {"F5", "F5"},
+                                            {"F6", "F6"},
+                                            {"F7", "F7"},
+                                            {"F8", "F8"},
+                                            {"F9", "F9"},
+                                            {"F10", "F10"},
+                                            {"F11", "F11"},
+                                            {"F12", "F12"},
+                                            {"ArrowLeft", "ArrowLeft"},
+                                            {"ArrowRight", "ArrowRight"},
+                                            {"ArrowUp", "ArrowUp"},
+                                            {"ArrowDown", "ArrowDown"},
+                                            {"Home", "Home"},
+                                            {"End", "End"},
+                                            {"PageUp", "PageUp"},
+                                            {"Insert", "Insert"}};
 
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -162,7 +176,7 @@ TEST(WebKeys, UnusedKeysChangeNothing)
 
 // The canvas takes the whole screen, the picture stretched to it, and F1
 // again gives back the 500x500 canvas; the browser never sees the key.
-TEST(WebFullScreen, F1FillsTheScreenAndBack)
+TEST_P(WebFullScreen, F1FillsTheScreenAndBack)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -184,7 +198,7 @@ TEST(WebFullScreen, F1FillsTheScreenAndBack)
 
 // Esc ends the program with exit status 1; the page says so and draws no
 // more, and keys reach nothing (F1 still not the browser).
-TEST(WebExit, EscapeEndsThePageWithStatusOne)
+TEST_P(WebExit, EscapeEndsThePageWithStatusOne)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -207,7 +221,7 @@ TEST(WebExit, EscapeEndsThePageWithStatusOne)
 }
 
 // The title, the icon, and nothing fetched from another site.
-TEST(WebPage, TitleIconAndNothingFromAnotherSite)
+TEST_P(WebPage, TitleIconAndNothingFromAnotherSite)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -226,7 +240,7 @@ TEST(WebPage, TitleIconAndNothingFromAnotherSite)
 // Where a page differs from a window by its nature.
 struct Difference {
     const char* name;
-    std::function<void(WebDemo&)> check;
+    std::function<void(WebDemo&, const BrowserEngine&)> check;
 };
 
 void PrintTo(const Difference& difference, std::ostream* out)
@@ -234,21 +248,22 @@ void PrintTo(const Difference& difference, std::ostream* out)
     *out << difference.name;
 }
 
-class WebDiffers : public testing::TestWithParam<Difference> {};
+class WebDiffers : public testing::TestWithParam<std::tuple<BrowserEngine, Difference>> {};
 
 TEST_P(WebDiffers, FromAWindow)
 {
-    const auto page = openPage();
+    const auto& [engine, difference] = GetParam();
+    const auto page = std::make_unique<WebDemo>(engine, WEB_PAGE_DIR);
     ASSERT_TRUE(showsScene(*page, true));
-    GetParam().check(*page);
+    difference.check(*page, engine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
-                         testing::Values(
+                         testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::Values(
                              // The page places the canvas; the program's glutPositionWindow(50,
                              // 50) after full screen does nothing, and it is back where it was.
                              Difference{"NoWindowPosition",
-                                        [](WebDemo& page) {
+                                        [](WebDemo& page, const BrowserEngine&) {
                                             const auto placed = page.canvasBox();
                                             page.press(webKeys::f1);
                                             ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
@@ -262,11 +277,28 @@ INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
                              // Closing a window gives exit status 0; closing a tab ends the page
                              // at once, with no status and nothing that asks to stay.
                              Difference{"NoExitStatusOnClose",
-                                        [](WebDemo& page) {
+                                        [](WebDemo& page, const BrowserEngine& engine) {
                                             EXPECT_TRUE(page.status().empty());
                                             EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
-                                            EXPECT_FALSE(page.browser().dialogOpened());
-                                        }}),
-                         caseName);
+                                            if (engine.asksPageOnClose) {
+                                                EXPECT_FALSE(page.browser().dialogOpened());
+                                            }
+                                        }})),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Web, WebPicture, testing::ValuesIn(harness::browserEngines()), engineName);
+INSTANTIATE_TEST_SUITE_P(Web, WebKeys, testing::ValuesIn(harness::browserEngines()), engineName);
+INSTANTIATE_TEST_SUITE_P(Web, WebFullScreen, testing::ValuesIn(harness::browserEngines()), engineName);
+INSTANTIATE_TEST_SUITE_P(Web, WebExit, testing::ValuesIn(harness::browserEngines()), engineName);
+INSTANTIATE_TEST_SUITE_P(Web, WebPage, testing::ValuesIn(harness::browserEngines()), engineName);
 
 } // namespace
+
+namespace harness {
+void PrintTo(const BrowserEngine& engine, std::ostream* out)
+{
+    *out << engine.name;
+}
+} // namespace harness
