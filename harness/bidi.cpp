@@ -37,10 +37,11 @@ public:
 
     // Sends a command and waits for its result; throws with the browser's
     // words if it fails, or if no answer comes in time.
-    Json call(const std::string& method, const Json& params = Json::object())
+    Json call(const std::string& method, const Json& params = Json::object(),
+              Clock::duration timeout = defaultTimeout)
     {
         const long id = send(method, params);
-        const auto deadline = Clock::now() + defaultTimeout;
+        const auto deadline = Clock::now() + timeout;
         while (auto message = receive(deadline)) {
             if (message->value("type", "") == "event") {
                 events_.push_back(std::move(*message));
@@ -193,7 +194,10 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
         "datareporting.policy.dataSubmissionPolicyBypassNotification=true",
         // Full screen at once: the page's, with no animation and no warning over it.
         "full-screen-api.transition-duration.enter=\"0 0\"", "full-screen-api.transition-duration.leave=\"0 0\"",
-        "full-screen-api.warning.timeout=0"};
+        "full-screen-api.warning.timeout=0",
+        // Closing the last tab closes the window, as for a person (its
+        // remote agent would keep the window, with a new tab).
+        "browser.tabs.closeWindowWithLastTab=true"};
     if (!options.webGl) {
         preferences.insert(preferences.end(), engine.withoutWebGl.begin(), engine.withoutWebGl.end());
     }
@@ -218,9 +222,11 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
         throw std::runtime_error("Firefox's remote agent did not start; Firefox said:\n" + said);
     }
     channel_ = std::make_unique<BiDiChannel>(std::stoi(found[1].str()), *process_);
-    channel_->call("session.new", {{"capabilities", Json::object()}});
+    // Answered once its first window is there, which takes a while on a
+    // busy machine.
+    channel_->call("session.new", {{"capabilities", Json::object()}}, startTimeout);
     channel_->call("session.subscribe",
-                   {{"events", {"browsingContext.userPromptOpened", "browsingContext.contextDestroyed"}}});
+                   {{"events", {"browsingContext.userPromptOpened"}}});
 }
 
 BiDiBrowser::~BiDiBrowser()
@@ -247,6 +253,18 @@ void BiDiBrowser::open(const std::string& url, const std::string& firstScript)
     context_ = tree[0]["context"];
     channel_->call("script.addPreloadScript", {{"functionDeclaration", "() => {\n" + firstScript + "\n}"}});
     channel_->call("browsingContext.navigate", {{"context", context_}, {"url", url}, {"wait", "complete"}});
+    // The page given the keyboard, as a person's click in it does: Firefox
+    // leaves it with the address bar, where it was for about:blank, and a
+    // page without it may not take the screen. At the top left corner, away
+    // from the canvas.
+    const Json click = Json::array(
+        {{{"type", "pointer"},
+          {"id", "mouse"},
+          {"actions",
+           {{{"type", "pointerMove"}, {"x", 0}, {"y", 0}},
+            {{"type", "pointerDown"}, {"button", 0}},
+            {{"type", "pointerUp"}, {"button", 0}}}}}});
+    channel_->call("input.performActions", {{"context", context_}, {"actions", click}});
 }
 
 std::string BiDiBrowser::evaluate(const std::string& expression)
@@ -279,12 +297,19 @@ std::string BiDiBrowser::screenshot(double x, double y, double width, double hei
 
 bool BiDiBrowser::closeTab()
 {
-    // As a person's close: the page is asked first, and may ask to stay; the
-    // answer comes once the tab has gone, or the question has been answered.
-    channel_->send("browsingContext.close", {{"context", context_}, {"promptUnload", true}});
+    // As a person's close: the page is asked first, and may ask to stay.
+    channel_->call("browsingContext.close", {{"context", context_}, {"promptUnload", true}});
     return waitUntil([&] {
-        const auto gone = channel_->waitForEvent("browsingContext.contextDestroyed", 0s);
-        return (gone && (*gone)["context"] == context_) || channel_->closed();
+        if (channel_->closed() || !process_->running()) {
+            return true; // it has ended with its last window
+        }
+        try {
+            // Briefly: a browser on its way out no longer answers.
+            const auto tree = channel_->call("browsingContext.getTree", Json::object(), 1s)["contexts"];
+            return std::ranges::none_of(tree, [&](const Json& each) { return each["context"] == context_; });
+        } catch (const std::runtime_error&) {
+            return false;
+        }
     });
 }
 

@@ -5,6 +5,7 @@
 #include "browser.h"
 #include "process.h"
 #include "scratch.h"
+#include "windowmanager.h"
 #include "xserver.h"
 
 #include <boost/asio/io_context.hpp>
@@ -22,7 +23,7 @@ namespace harness {
 using Json = nlohmann::json;
 
 // What an engine's browser runs with: a new profile, and its own X server
-// where its row asks for one; gone with the browser.
+// and window manager where its row asks for them; gone with the browser.
 class BrowserSetup {
 public:
     explicit BrowserSetup(const BrowserEngine& engine);
@@ -37,6 +38,7 @@ public:
 private:
     ScratchFolder profile_;
     std::unique_ptr<XServer> display_;
+    std::unique_ptr<WindowManager> windowManager_;
 };
 
 // Runs the asynchronous operation that start begins (with the handler it is

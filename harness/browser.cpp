@@ -1,5 +1,6 @@
 #include "browser-protocols.h"
 
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,9 @@ BrowserSetup::BrowserSetup(const BrowserEngine& engine) : profile_(std::string("
 {
     if (engine.needsDisplay) {
         display_ = std::make_unique<XServer>();
+        if (*engine.windowManager != '\0') {
+            windowManager_ = std::make_unique<WindowManager>(*display_, engine.windowManager);
+        }
     }
     std::filesystem::create_directories(profile() / "home");
 }

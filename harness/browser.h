@@ -47,10 +47,18 @@ struct BrowserEngine {
     // Whether it draws on an X display, which the harness then starts for it
     // alone (Xvfb, whose GL is Mesa's llvmpipe); else it renders by itself.
     bool needsDisplay;
+    // The window manager that the harness runs on that display; none if
+    // empty.
+    const char* windowManager;
     BrowserScreenshot screenshot;
     // Whether the script given to open() runs before the page's own; if
     // not, it runs once the page has loaded.
     bool firstScriptBeforePage;
+    // Why a page cannot be seen to take the screen in it; empty where it can.
+    const char* noFullScreen;
+    // Why closing the tab cannot be seen to end the page in it; empty where
+    // it can.
+    const char* noTabClose;
     // Whether closing the tab asks the page first, so that a page that asks
     // its visitor to stay would show a dialog.
     bool asksPageOnClose;

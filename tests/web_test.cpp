@@ -178,6 +178,9 @@ TEST_P(WebKeys, UnusedKeysChangeNothing)
 // again gives back the 500x500 canvas; the browser never sees the key.
 TEST_P(WebFullScreen, F1FillsTheScreenAndBack)
 {
+    if (*GetParam().noFullScreen != '\0') {
+        GTEST_SKIP() << GetParam().noFullScreen;
+    }
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
     page->press(webKeys::d);
@@ -217,7 +220,11 @@ TEST_P(WebExit, EscapeEndsThePageWithStatusOne)
     page->waitForAnimationFrames(30);
     EXPECT_EQ(page->framesDrawn(), frames) << "a key after the end drew a frame";
     EXPECT_FALSE(page->fullScreen()) << "F1 after the end still took the screen";
-    EXPECT_TRUE(f1WasPrevented(*page));
+    // The page's own listeners stop the keys after the end: only a watcher
+    // that came before them sees them.
+    if (GetParam().firstScriptBeforePage) {
+        EXPECT_TRUE(f1WasPrevented(*page));
+    }
 }
 
 // The title, the icon, and nothing fetched from another site.
@@ -240,6 +247,8 @@ TEST_P(WebPage, TitleIconAndNothingFromAnotherSite)
 // Where a page differs from a window by its nature.
 struct Difference {
     const char* name;
+    bool takesTheScreen; // whether it needs the page's full screen
+    bool closesTheTab; // whether it closes the tab
     std::function<void(WebDemo&, const BrowserEngine&)> check;
 };
 
@@ -253,6 +262,12 @@ class WebDiffers : public testing::TestWithParam<std::tuple<BrowserEngine, Diffe
 TEST_P(WebDiffers, FromAWindow)
 {
     const auto& [engine, difference] = GetParam();
+    if (difference.takesTheScreen && *engine.noFullScreen != '\0') {
+        GTEST_SKIP() << engine.noFullScreen;
+    }
+    if (difference.closesTheTab && *engine.noTabClose != '\0') {
+        GTEST_SKIP() << engine.noTabClose;
+    }
     const auto page = std::make_unique<WebDemo>(engine, WEB_PAGE_DIR);
     ASSERT_TRUE(showsScene(*page, true));
     difference.check(*page, engine);
@@ -262,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
                          testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::Values(
                              // The page places the canvas; the program's glutPositionWindow(50,
                              // 50) after full screen does nothing, and it is back where it was.
-                             Difference{"NoWindowPosition",
+                             Difference{"NoWindowPosition", true, false,
                                         [](WebDemo& page, const BrowserEngine&) {
                                             const auto placed = page.canvasBox();
                                             page.press(webKeys::f1);
@@ -276,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
                                         }},
                              // Closing a window gives exit status 0; closing a tab ends the page
                              // at once, with no status and nothing that asks to stay.
-                             Difference{"NoExitStatusOnClose",
+                             Difference{"NoExitStatusOnClose", false, true,
                                         [](WebDemo& page, const BrowserEngine& engine) {
                                             EXPECT_TRUE(page.status().empty());
                                             EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
