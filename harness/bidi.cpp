@@ -22,7 +22,8 @@ namespace beast = boost::beast;
 // an id, which their answer repeats; events come whenever they happen.
 class BiDiChannel {
 public:
-    BiDiChannel(int port, const Process& browser) : browser_(browser)
+    BiDiChannel(int port, const Process& browser)
+        : browser_(browser)
     {
         const auto deadline = Clock::now() + defaultTimeout;
         const asio::ip::tcp::endpoint agent(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
@@ -37,8 +38,7 @@ public:
 
     // Sends a command and waits for its result; throws with the browser's
     // words if it fails, or if no answer comes in time.
-    Json call(const std::string& method, const Json& params = Json::object(),
-              Clock::duration timeout = defaultTimeout)
+    Json call(const std::string& method, const Json& params = Json::object(), Clock::duration timeout = defaultTimeout)
     {
         const long id = send(method, params);
         const auto deadline = Clock::now() + timeout;
@@ -77,7 +77,8 @@ public:
     {
         const auto deadline = Clock::now() + timeout;
         for (;;) {
-            const auto event = std::ranges::find_if(events_, [&](const Json& each) { return each["method"] == method; });
+            const auto event =
+                std::ranges::find_if(events_, [&](const Json& each) { return each["method"] == method; });
             if (event != events_.end()) {
                 auto params = (*event)["params"];
                 events_.erase(event);
@@ -116,8 +117,7 @@ private:
         }
         io_.restart();
         io_.poll(); // what has come already, also at a deadline that has passed
-        while (!read_ && io_.run_one_until(deadline) > 0) {
-        }
+        while (!read_ && io_.run_one_until(deadline) > 0) {}
         if (!read_) {
             return std::nullopt;
         }
@@ -134,7 +134,7 @@ private:
     void cancel()
     {
         beast::error_code ignored;
-        beast::get_lowest_layer(socket_).socket().close(ignored);
+        static_cast<void>(beast::get_lowest_layer(socket_).socket().close(ignored));
         closed_ = true;
     }
 
@@ -184,7 +184,8 @@ std::string userPreferences(const std::vector<std::string>& preferences)
     return text;
 }
 
-BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options) : setup_(engine)
+BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options)
+    : setup_(engine)
 {
     // A browser that has gone makes a write fail, not end the caller.
     std::signal(SIGPIPE, SIG_IGN);
@@ -225,8 +226,7 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
     // Answered once its first window is there, which takes a while on a
     // busy machine.
     channel_->call("session.new", {{"capabilities", Json::object()}}, startTimeout);
-    channel_->call("session.subscribe",
-                   {{"events", {"browsingContext.userPromptOpened"}}});
+    channel_->call("session.subscribe", {{"events", {"browsingContext.userPromptOpened"}}});
 }
 
 BiDiBrowser::~BiDiBrowser()
@@ -257,13 +257,12 @@ void BiDiBrowser::open(const std::string& url, const std::string& firstScript)
     // leaves it with the address bar, where it was for about:blank, and a
     // page without it may not take the screen. At the top left corner, away
     // from the canvas.
-    const Json click = Json::array(
-        {{{"type", "pointer"},
-          {"id", "mouse"},
-          {"actions",
-           {{{"type", "pointerMove"}, {"x", 0}, {"y", 0}},
-            {{"type", "pointerDown"}, {"button", 0}},
-            {{"type", "pointerUp"}, {"button", 0}}}}}});
+    const Json click = Json::array({{{"type", "pointer"},
+                                     {"id", "mouse"},
+                                     {"actions",
+                                      {{{"type", "pointerMove"}, {"x", 0}, {"y", 0}},
+                                       {{"type", "pointerDown"}, {"button", 0}},
+                                       {{"type", "pointerUp"}, {"button", 0}}}}}});
     channel_->call("input.performActions", {{"context", context_}, {"actions", click}});
 }
 
@@ -287,11 +286,11 @@ void BiDiBrowser::press(const WebKey& key)
 
 std::string BiDiBrowser::screenshot(double x, double y, double width, double height)
 {
-    const auto shot = channel_->call(
-        "browsingContext.captureScreenshot",
-        {{"context", context_},
-         {"origin", "viewport"},
-         {"clip", {{"type", "box"}, {"x", x}, {"y", y}, {"width", width}, {"height", height}}}});
+    const auto shot =
+        channel_->call("browsingContext.captureScreenshot",
+                       {{"context", context_},
+                        {"origin", "viewport"},
+                        {"clip", {{"type", "box"}, {"x", x}, {"y", y}, {"width", width}, {"height", height}}}});
     return decodeBase64(shot["data"]);
 }
 

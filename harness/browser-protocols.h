@@ -51,8 +51,7 @@ void runUntil(boost::asio::io_context& io, Clock::time_point deadline, const std
     std::optional<boost::beast::error_code> result;
     start([&result](boost::beast::error_code error, auto&&...) { result = error; });
     io.restart();
-    while (!result && io.run_one_until(deadline) > 0) {
-    }
+    while (!result && io.run_one_until(deadline) > 0) {}
     if (!result) {
         cancel();
         io.restart();

@@ -1,6 +1,5 @@
 #include "browser-protocols.h"
 
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,7 +14,8 @@ std::string WebKey::describe() const
     return (shift ? "Shift+" : "") + key;
 }
 
-BrowserSetup::BrowserSetup(const BrowserEngine& engine) : profile_(std::string("browser-") + engine.name)
+BrowserSetup::BrowserSetup(const BrowserEngine& engine)
+    : profile_(std::string("browser-") + engine.name)
 {
     if (engine.needsDisplay) {
         display_ = std::make_unique<XServer>();
@@ -29,8 +29,7 @@ BrowserSetup::BrowserSetup(const BrowserEngine& engine) : profile_(std::string("
 std::vector<std::string> BrowserSetup::environment() const
 {
     const auto home = profile() / "home";
-    std::vector<std::string> variables{"HOME=" + home.string(),
-                                       "XDG_CONFIG_HOME=" + (home / ".config").string(),
+    std::vector<std::string> variables{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
                                        "XDG_CACHE_HOME=" + (home / ".cache").string(),
                                        "XDG_DATA_HOME=" + (home / ".local/share").string()};
     if (display_) {
@@ -102,13 +101,13 @@ std::string webDriverKey(const std::string& key)
 {
     // WebDriver's table of keys that type no character, by their code point.
     static const std::map<std::string, char16_t> special = {
-        {"Backspace", u'\uE003'}, {"Tab", u'\uE004'},        {"Enter", u'\uE007'},      {"Shift", u'\uE008'},
-        {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},     {"PageDown", u'\uE00F'},   {"End", u'\uE010'},
-        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'},  {"ArrowUp", u'\uE013'},    {"ArrowRight", u'\uE014'},
-        {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},     {"Delete", u'\uE017'},     {"F1", u'\uE031'},
-        {"F2", u'\uE032'},        {"F3", u'\uE033'},         {"F4", u'\uE034'},         {"F5", u'\uE035'},
-        {"F6", u'\uE036'},        {"F7", u'\uE037'},         {"F8", u'\uE038'},         {"F9", u'\uE039'},
-        {"F10", u'\uE03A'},       {"F11", u'\uE03B'},        {"F12", u'\uE03C'}};
+        {"Backspace", u'\uE003'}, {"Tab", u'\uE004'},       {"Enter", u'\uE007'},    {"Shift", u'\uE008'},
+        {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},    {"PageDown", u'\uE00F'}, {"End", u'\uE010'},
+        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'}, {"ArrowUp", u'\uE013'},  {"ArrowRight", u'\uE014'},
+        {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},    {"Delete", u'\uE017'},   {"F1", u'\uE031'},
+        {"F2", u'\uE032'},        {"F3", u'\uE033'},        {"F4", u'\uE034'},       {"F5", u'\uE035'},
+        {"F6", u'\uE036'},        {"F7", u'\uE037'},        {"F8", u'\uE038'},       {"F9", u'\uE039'},
+        {"F10", u'\uE03A'},       {"F11", u'\uE03B'},       {"F12", u'\uE03C'}};
     const auto found = special.find(key);
     if (found == special.end()) {
         if (key.size() != 1) {

@@ -3,6 +3,7 @@
 // own protocol. docs/web.md says how each is driven.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,14 +20,14 @@ struct WebKey {
 };
 
 // How the harness speaks to an engine.
-enum class BrowserProtocol {
+enum class BrowserProtocol : std::uint8_t {
     devToolsPipe, // Chromium's DevTools protocol, on a pipe (--remote-debugging-pipe)
     webDriverBiDi, // W3C WebDriver BiDi, on a WebSocket of 127.0.0.1
     webDriverHttp, // W3C WebDriver over HTTP, to the engine's driver on 127.0.0.1
 };
 
 // How an engine gives the picture of a box of the page.
-enum class BrowserScreenshot {
+enum class BrowserScreenshot : std::uint8_t {
     box, // the protocol takes the box and gives its picture
     viewportCropped, // the picture of the whole viewport, cut to the box here
 };

@@ -33,10 +33,9 @@ std::array<int, 2> makePipe()
 int legacyKeyCode(const WebKey& key)
 {
     static const std::map<std::string, int> named = {
-        {"Backspace", 8},  {"Tab", 9},        {"Enter", 13},      {"Escape", 27},    {"Space", 32},
-        {"PageUp", 33},    {"PageDown", 34},  {"End", 35},        {"Home", 36},      {"ArrowLeft", 37},
-        {"ArrowUp", 38},   {"ArrowRight", 39}, {"ArrowDown", 40}, {"Insert", 45},    {"Delete", 46},
-        {"Minus", 189}};
+        {"Backspace", 8},  {"Tab", 9},     {"Enter", 13},  {"Escape", 27},    {"Space", 32},   {"PageUp", 33},
+        {"PageDown", 34},  {"End", 35},    {"Home", 36},   {"ArrowLeft", 37}, {"ArrowUp", 38}, {"ArrowRight", 39},
+        {"ArrowDown", 40}, {"Insert", 45}, {"Delete", 46}, {"Minus", 189}};
     const std::string& code = key.code;
     if (code.size() == 4 && code.starts_with("Key")) {
         return code[3]; // KeyA to KeyZ: 'A' to 'Z'
@@ -187,7 +186,8 @@ private:
     std::string session_;
 };
 
-DevToolsBrowser::DevToolsBrowser(const BrowserEngine& engine, const BrowserOptions& options) : setup_(engine)
+DevToolsBrowser::DevToolsBrowser(const BrowserEngine& engine, const BrowserOptions& options)
+    : setup_(engine)
 {
     // A browser that has gone makes a write fail, not end the caller.
     std::signal(SIGPIPE, SIG_IGN);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <stdexcept>
 
 namespace harness {
@@ -118,6 +119,7 @@ WebDriverBrowser::~WebDriverBrowser()
             send(http::verb::delete_, "/session/" + session_, Json::object());
         }
     } catch (const std::exception&) {
+        driver_->signal(SIGTERM); // it does not answer: ended below, with the browser
     }
     driver_->stop();
 }
@@ -144,7 +146,7 @@ std::pair<http::status, Json> WebDriverBrowser::send(http::verb method, const st
     answer.body_limit(1U << 28U); // a screenshot of the whole screen, in base64
     runUntil(io, deadline, what, [&](auto done) { http::async_read(stream, buffer, answer, done); }, cancel);
     beast::error_code ignored;
-    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    static_cast<void>(stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored));
     return {answer.get().result(), Json::parse(answer.get().body())["value"]};
 }
 
@@ -170,9 +172,9 @@ void WebDriverBrowser::open(const std::string& url, const std::string& firstScri
 std::string WebDriverBrowser::evaluate(const std::string& expression)
 {
     // WebDriver waits for the promise that a script returns.
-    const auto value = request(http::verb::post, "execute/sync",
-                               {{"script", "return (async () => String(await (" + expression + ")))();"},
-                                {"args", Json::array()}});
+    const auto value =
+        request(http::verb::post, "execute/sync",
+                {{"script", "return (async () => String(await (" + expression + ")))();"}, {"args", Json::array()}});
     return value.get<std::string>();
 }
 

@@ -25,7 +25,7 @@ constexpr int normalSize = 500;
 // Each test runs in every engine, the engine's name in the test's.
 class WebTest : public testing::TestWithParam<BrowserEngine> {
 protected:
-    std::unique_ptr<WebDemo> openPage() { return std::make_unique<WebDemo>(GetParam(), WEB_PAGE_DIR); }
+    static std::unique_ptr<WebDemo> openPage() { return std::make_unique<WebDemo>(GetParam(), WEB_PAGE_DIR); }
 };
 
 class WebPicture : public WebTest {};
@@ -273,35 +273,35 @@ TEST_P(WebDiffers, FromAWindow)
     difference.check(*page, engine);
 }
 
-INSTANTIATE_TEST_SUITE_P(Web, WebDiffers,
-                         testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::Values(
-                             // The page places the canvas; the program's glutPositionWindow(50,
-                             // 50) after full screen does nothing, and it is back where it was.
-                             Difference{"NoWindowPosition", true, false,
-                                        [](WebDemo& page, const BrowserEngine&) {
-                                            const auto placed = page.canvasBox();
-                                            page.press(webKeys::f1);
-                                            ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
-                                            const auto [screenWidth, screenHeight] = page.screenSize();
-                                            ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
-                                            page.press(webKeys::f1);
-                                            ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
-                                            ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
-                                            EXPECT_EQ(page.canvasBox(), placed) << page.canvasBox().describe();
-                                        }},
-                             // Closing a window gives exit status 0; closing a tab ends the page
-                             // at once, with no status and nothing that asks to stay.
-                             Difference{"NoExitStatusOnClose", false, true,
-                                        [](WebDemo& page, const BrowserEngine& engine) {
-                                            EXPECT_TRUE(page.status().empty());
-                                            EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
-                                            if (engine.asksPageOnClose) {
-                                                EXPECT_FALSE(page.browser().dialogOpened());
-                                            }
-                                        }})),
-                         [](const auto& test) {
-                             return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Web, WebDiffers,
+    testing::Combine(testing::ValuesIn(harness::browserEngines()),
+                     testing::Values(
+                         // The page places the canvas; the program's glutPositionWindow(50,
+                         // 50) after full screen does nothing, and it is back where it was.
+                         Difference{"NoWindowPosition", true, false,
+                                    [](WebDemo& page, const BrowserEngine&) {
+                                        const auto placed = page.canvasBox();
+                                        page.press(webKeys::f1);
+                                        ASSERT_TRUE(harness::waitUntil([&] { return page.fullScreen(); }));
+                                        const auto [screenWidth, screenHeight] = page.screenSize();
+                                        ASSERT_TRUE(hasCanvasSize(page, screenWidth, screenHeight));
+                                        page.press(webKeys::f1);
+                                        ASSERT_TRUE(harness::waitUntil([&] { return !page.fullScreen(); }));
+                                        ASSERT_TRUE(hasCanvasSize(page, normalSize, normalSize));
+                                        EXPECT_EQ(page.canvasBox(), placed) << page.canvasBox().describe();
+                                    }},
+                         // Closing a window gives exit status 0; closing a tab ends the page
+                         // at once, with no status and nothing that asks to stay.
+                         Difference{"NoExitStatusOnClose", false, true,
+                                    [](WebDemo& page, const BrowserEngine& engine) {
+                                        EXPECT_TRUE(page.status().empty());
+                                        EXPECT_TRUE(page.browser().closeTab()) << "the tab is still open";
+                                        if (engine.asksPageOnClose) {
+                                            EXPECT_FALSE(page.browser().dialogOpened());
+                                        }
+                                    }})),
+    [](const auto& test) { return std::string(std::get<0>(test.param).name) + "_" + std::get<1>(test.param).name; });
 
 INSTANTIATE_TEST_SUITE_P(Web, WebPicture, testing::ValuesIn(harness::browserEngines()), engineName);
 INSTANTIATE_TEST_SUITE_P(Web, WebKeys, testing::ValuesIn(harness::browserEngines()), engineName);
