@@ -133,8 +133,7 @@ private:
 
     void cancel()
     {
-        beast::error_code ignored;
-        static_cast<void>(beast::get_lowest_layer(socket_).socket().close(ignored));
+        beast::get_lowest_layer(socket_).close();
         closed_ = true;
     }
 

@@ -145,8 +145,6 @@ std::pair<http::status, Json> WebDriverBrowser::send(http::verb method, const st
     http::response_parser<http::string_body> answer;
     answer.body_limit(1U << 28U); // a screenshot of the whole screen, in base64
     runUntil(io, deadline, what, [&](auto done) { http::async_read(stream, buffer, answer, done); }, cancel);
-    beast::error_code ignored;
-    static_cast<void>(stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored));
     return {answer.get().result(), Json::parse(answer.get().body())["value"]};
 }
 
