@@ -1,34 +1,79 @@
-#include "browser.h"
+#include "browser-protocols.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
-#include <optional>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
-#include <vector>
 
 namespace harness {
 
-namespace {
-
-using Json = nlohmann::json;
-
-std::array<int, 2> makePipe()
+std::string WebKey::describe() const
 {
-    std::array<int, 2> ends{};
-    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    return (control ? "Ctrl+" : "") + std::string(shift ? "Shift+" : "") + key;
+}
+
+BrowserSetup::BrowserSetup(const BrowserEngine& engine)
+    : profile_(std::string("browser-") + engine.name)
+{
+    if (engine.needsDisplay) {
+        display_ = std::make_unique<XServer>();
+        if (*engine.windowManager != '\0') {
+            windowManager_ = std::make_unique<WindowManager>(*display_, engine.windowManager);
+        }
     }
-    return ends;
+    std::filesystem::create_directories(profile() / "home");
+}
+
+std::vector<std::string> BrowserSetup::environment() const
+{
+    const auto home = profile() / "home";
+    std::vector<std::string> variables{"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                       "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                                       "XDG_DATA_HOME=" + (home / ".local/share").string()};
+    if (display_) {
+        variables.push_back(display_->displayVariable());
+    }
+    return variables;
+}
+
+std::optional<int> listeningPort(pid_t pid)
+{
+    // Its sockets are links named socket:[INODE] among its open files; the
+    // kernel's table of TCP sockets gives each one's inode, address and state.
+    std::set<std::string> inodes;
+    std::error_code error;
+    for (const auto& file : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(file.path(), error).string();
+        if (target.starts_with("socket:[")) {
+            inodes.insert(target.substr(8, target.size() - 9));
+        }
+    }
+    constexpr const char* listening = "0A";
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line); // the heading
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot;
+            std::string local;
+            std::string remote;
+            std::string state;
+            std::string skipped;
+            std::string inode;
+            fields >> slot >> local >> remote >> state;
+            for (int i = 0; i < 5; ++i) {
+                fields >> skipped; // queues, timer, retransmits, uid, timeout
+            }
+            fields >> inode;
+            if (state == listening && inodes.contains(inode)) {
+                return std::stoi(local.substr(local.find(':') + 1), nullptr, 16);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 std::string decodeBase64(const std::string& text)
@@ -52,272 +97,62 @@ std::string decodeBase64(const std::string& text)
     return bytes;
 }
 
-} // namespace
-
-std::string WebKey::describe() const
+std::string webDriverKey(const std::string& key)
 {
-    return (control ? "Ctrl+" : "") + std::string(shift ? "Shift+" : "") + key;
-}
-
-// Messages are JSON texts, each ended by a NUL byte: commands with an id go
-// to the browser, which answers each with the same id, and sends events
-// (without one) whenever they happen.
-struct Browser::Channel {
-    int commands = -1; // what we write, the browser's descriptor 3
-    int answers = -1; // what we read, its descriptor 4
-    const Process* browser = nullptr;
-    std::string unread; // received bytes not yet split into messages
-    std::vector<Json> events; // received while waiting for something else
-    long lastId = 0;
-
-    Channel() = default;
-    ~Channel()
-    {
-        close(commands);
-        close(answers);
-    }
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-    Channel(Channel&&) = delete;
-    Channel& operator=(Channel&&) = delete;
-
-    // The next message from the browser, or nothing at the deadline.
-    std::optional<Json> receive(Clock::time_point deadline)
-    {
-        for (;;) {
-            const auto end = unread.find('\0');
-            if (end != std::string::npos) {
-                auto message = Json::parse(unread.substr(0, end));
-                unread.erase(0, end + 1);
-                return message;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd ready{answers, POLLIN, 0};
-            if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
-                return std::nullopt;
-            }
-            std::array<char, 65536> buffer{};
-            const ssize_t count = read(answers, buffer.data(), buffer.size());
-            if (count <= 0) {
-                throw std::runtime_error("the browser closed its DevTools pipe; its standard error:\n" +
-                                         browser->standardError());
-            }
-            unread.append(buffer.data(), static_cast<std::size_t>(count));
+    // WebDriver's table of keys that type no character, by their code point.
+    static const std::map<std::string, char16_t> special = {
+        {"Backspace", u'\uE003'}, {"Tab", u'\uE004'},       {"Enter", u'\uE007'},    {"Shift", u'\uE008'}, {"Control", u'\uE009'},
+        {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},    {"PageDown", u'\uE00F'}, {"End", u'\uE010'},
+        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'}, {"ArrowUp", u'\uE013'},  {"ArrowRight", u'\uE014'},
+        {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},    {"Delete", u'\uE017'},   {"F1", u'\uE031'},
+        {"F2", u'\uE032'},        {"F3", u'\uE033'},        {"F4", u'\uE034'},       {"F5", u'\uE035'},
+        {"F6", u'\uE036'},        {"F7", u'\uE037'},        {"F8", u'\uE038'},       {"F9", u'\uE039'},
+        {"F10", u'\uE03A'},       {"F11", u'\uE03B'},       {"F12", u'\uE03C'}};
+    const auto found = special.find(key);
+    if (found == special.end()) {
+        if (key.size() != 1) {
+            throw std::invalid_argument("no WebDriver key for \"" + key + "\"");
         }
+        return key;
     }
-
-    // Sends a command, to the browser or to a page's session, and waits for
-    // its result; throws with the browser's words if it fails, or if no
-    // answer comes in time.
-    Json call(const std::string& method, const Json& params = Json::object(), const std::string& session = {})
-    {
-        Json command{{"id", ++lastId}, {"method", method}, {"params", params}};
-        if (!session.empty()) {
-            command["sessionId"] = session;
-        }
-        const std::string text = command.dump() + '\0';
-        for (std::size_t sent = 0; sent < text.size();) {
-            const ssize_t count = write(commands, text.data() + sent, text.size() - sent);
-            if (count <= 0) {
-                throw std::runtime_error("cannot send " + method + " to the browser: " + std::strerror(errno));
-            }
-            sent += static_cast<std::size_t>(count);
-        }
-        const auto deadline = Clock::now() + defaultTimeout;
-        while (auto message = receive(deadline)) {
-            if (!message->contains("id")) {
-                events.push_back(std::move(*message));
-                continue;
-            }
-            if ((*message)["id"] != lastId) {
-                continue;
-            }
-            if (message->contains("error")) {
-                throw std::runtime_error(method + " failed: " + (*message)["error"].dump());
-            }
-            return (*message)["result"];
-        }
-        throw std::runtime_error("the browser did not answer " + method);
-    }
-
-    // Waits for an event with this method name that has come since the
-    // last wait, or comes before the timeout; returns its parameters.
-    std::optional<Json> waitForEvent(const std::string& method, Clock::duration timeout)
-    {
-        const auto deadline = Clock::now() + timeout;
-        for (;;) {
-            const auto event = std::ranges::find_if(events, [&](const Json& each) { return each["method"] == method; });
-            if (event != events.end()) {
-                auto params = (*event)["params"];
-                events.erase(events.begin(), event + 1);
-                return params;
-            }
-            events.clear();
-            auto message = receive(deadline);
-            if (!message) {
-                return std::nullopt;
-            }
-            if (!message->contains("id")) {
-                events.push_back(std::move(*message));
-            }
-        }
-    }
-};
-
-Browser::Browser(const std::string& chromium, const BrowserOptions& options)
-    : options_(options)
-{
-    std::string profile = (std::filesystem::temp_directory_path() / "depth-demo-chromium-XXXXXX").string();
-    if (mkdtemp(profile.data()) == nullptr) {
-        throw std::runtime_error(std::string("cannot make a profile folder: ") + std::strerror(errno));
-    }
-    profile_ = profile;
-    // A browser that has gone makes a write fail, not end the caller.
-    std::signal(SIGPIPE, SIG_IGN);
-    const auto toBrowser = makePipe();
-    const auto fromBrowser = makePipe();
-    channel_ = std::make_unique<Channel>();
-    channel_->commands = toBrowser[1];
-    channel_->answers = fromBrowser[0];
-    std::vector<std::string> argv{chromium,
-                                  "--headless",
-                                  "--use-angle=swiftshader",
-                                  "--enable-unsafe-swiftshader",
-                                  "--disable-background-networking",
-                                  "--disable-component-update",
-                                  "--disable-sync",
-                                  "--no-first-run",
-                                  "--no-default-browser-check",
-                                  "--screen-info={0,0 1280x1024}",
-                                  "--window-size=1280,1024",
-                                  "--user-data-dir=" + profile_,
-                                  "--remote-debugging-pipe"};
-    if (!options_.webgl) {
-        argv.emplace_back("--disable-webgl");
-    }
-    if (geteuid() == 0) {
-        argv.emplace_back("--no-sandbox"); // Chromium's sandbox refuses to run as root
-    }
-    argv.emplace_back("about:blank");
-    process_ = std::make_unique<Process>(argv, std::vector<std::string>{}, std::vector<std::string>{},
-                                         std::vector<int>{toBrowser[0], fromBrowser[1]});
-    channel_->browser = process_.get();
-    close(toBrowser[0]);
-    close(fromBrowser[1]);
+    // The code point in UTF-8: three bytes, as every one of them lies in U+E000-U+EFFF.
+    const auto point = static_cast<unsigned int>(found->second);
+    return {static_cast<char>(0xE0U | (point >> 12U)), static_cast<char>(0x80U | ((point >> 6U) & 0x3FU)),
+            static_cast<char>(0x80U | (point & 0x3FU))};
 }
 
-Browser::~Browser()
+Json webDriverKeyActions(const WebKey& key)
 {
-    // Asked first, so that it ends as it would for a person; stop() ends
-    // whatever is left of it.
-    try {
-        channel_->call("Browser.close");
-        process_->waitForExit(5s);
-    } catch (const std::exception&) {
-        process_->signal(SIGTERM);
+    Json actions = Json::array();
+    std::vector<std::string> held;
+    if (key.control) {
+        held.push_back(webDriverKey("Control"));
     }
-    process_->stop();
-    channel_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(profile_, ignored);
-}
-
-void Browser::open(const std::string& url, const std::string& firstScript)
-{
-    // The tab it started with: a tab made later is not the one shown, and a
-    // page that is not shown cannot take the screen.
-    const bool started = waitUntil([&] {
-        const auto targets = channel_->call("Target.getTargets")["targetInfos"];
-        const auto page = std::ranges::find_if(targets, [](const Json& target) { return target["type"] == "page"; });
-        if (page != targets.end()) {
-            target_ = (*page)["targetId"];
-        }
-        return page != targets.end();
-    });
-    if (!started) {
-        throw std::runtime_error("the browser opened no tab");
+    if (key.shift) {
+        held.push_back(webDriverKey("Shift"));
     }
-    session_ = channel_->call("Target.attachToTarget", {{"targetId", target_}, {"flatten", true}})["sessionId"];
-    channel_->call("Page.enable", Json::object(), session_);
-    channel_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", firstScript}}, session_);
-    if (const auto& device = options_.device) {
-        channel_->call("Emulation.setDeviceMetricsOverride",
-                       {{"width", device->width},
-                        {"height", device->height},
-                        {"deviceScaleFactor", device->pixelRatio},
-                        {"mobile", device->touch}},
-                       session_);
-        channel_->call("Emulation.setTouchEmulationEnabled", {{"enabled", device->touch}, {"maxTouchPoints", 5}},
-                       session_);
+    for (const auto& modifier : held) {
+        actions.push_back({{"type", "keyDown"}, {"value", modifier}});
     }
-    channel_->call("Page.navigate", {{"url", url}}, session_);
-    if (!channel_->waitForEvent("Page.loadEventFired", defaultTimeout)) {
-        throw std::runtime_error("the page " + url + " did not load");
+    actions.push_back({{"type", "keyDown"}, {"value", webDriverKey(key.key)}});
+    actions.push_back({{"type", "keyUp"}, {"value", webDriverKey(key.key)}});
+    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
+        actions.push_back({{"type", "keyUp"}, {"value", *modifier}});
     }
+    return Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}});
 }
 
-std::string Browser::evaluate(const std::string& expression)
+std::unique_ptr<Browser> startBrowser(const BrowserEngine& engine, const BrowserOptions& options)
 {
-    const auto result = channel_->call("Runtime.evaluate",
-                                       {{"expression", "(async () => String(await (" + expression + ")))()"},
-                                        {"awaitPromise", true},
-                                        {"returnByValue", true}},
-                                       session_);
-    if (result.contains("exceptionDetails")) {
-        throw std::runtime_error("the page threw: " + result["exceptionDetails"].dump());
+    switch (engine.protocol) {
+    case BrowserProtocol::devToolsPipe:
+        return startDevToolsBrowser(engine, options);
+    case BrowserProtocol::webDriverBiDi:
+        return startBiDiBrowser(engine, options);
+    case BrowserProtocol::webDriverHttp:
+        return startWebDriverBrowser(engine, options);
     }
-    return result["result"]["value"];
-}
-
-void Browser::press(const WebKey& key)
-{
-    Json event{{"type", "keyDown"},
-               {"key", key.key},
-               {"code", key.code},
-               {"windowsVirtualKeyCode", key.keyCode},
-               {"nativeVirtualKeyCode", key.keyCode},
-               {"modifiers", (key.shift ? 8 : 0) | (key.control ? 2 : 0)}};
-    if (key.key.size() == 1) {
-        event["text"] = key.key; // it types a character
-    } else if (key.key == "Enter") {
-        event["text"] = "\r"; // as does Enter, which presses a button that has the focus
-    }
-    channel_->call("Input.dispatchKeyEvent", event, session_);
-    event.erase("text");
-    event["type"] = "keyUp";
-    channel_->call("Input.dispatchKeyEvent", event, session_);
-}
-
-void Browser::tap(double x, double y)
-{
-    channel_->call("Input.dispatchTouchEvent",
-                   {{"type", "touchStart"}, {"touchPoints", Json::array({Json{{"x", x}, {"y", y}}})}}, session_);
-    channel_->call("Input.dispatchTouchEvent", {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_);
-}
-
-std::string Browser::screenshot(double x, double y, double width, double height)
-{
-    const auto shot =
-        channel_->call("Page.captureScreenshot",
-                       {{"format", "png"},
-                        {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}},
-                        {"captureBeyondViewport", true}},
-                       session_);
-    return decodeBase64(shot["data"]);
-}
-
-bool Browser::closeTab()
-{
-    channel_->call("Target.closeTarget", {{"targetId", target_}});
-    return waitUntil([&] {
-        const auto targets = channel_->call("Target.getTargets")["targetInfos"];
-        return std::ranges::none_of(targets, [&](const Json& target) { return target["targetId"] == target_; });
-    });
-}
-
-bool Browser::dialogOpened()
-{
-    return channel_->waitForEvent("Page.javascriptDialogOpening", Clock::duration::zero()).has_value();
+    throw std::logic_error("no such protocol");
 }
 
 } // namespace harness

@@ -1,26 +1,77 @@
-// Debian's Chromium, headless, driven over its DevTools protocol on a pipe.
+// A browser from Debian's packages, driven as a test drives it: each engine
+// a row of browserEngines() (harness/engines.cpp), each spoken to over its
+// own protocol. docs/web.md says how each is driven.
 #pragma once
 
-#include "process.h"
-
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harness {
 
-// A key as the browser reports it to a page.
+// A key as every engine reports it to a page: the values of the DOM's
+// KeyboardEvent. Each protocol makes from them what its engine needs.
 struct WebKey {
     std::string key; // KeyboardEvent.key, such as "d", "D", "F1", "Escape"
     std::string code; // KeyboardEvent.code, the key's place, such as "KeyD"
-    int keyCode = 0; // the legacy code, which Emscripten's GLUT reads
-    bool shift = false;
-    bool control = false;
+    bool shift = false; // held down around the key
+    bool control = false; // Ctrl, held down around the key
     std::string describe() const;
 };
 
+// How the harness speaks to an engine.
+enum class BrowserProtocol : std::uint8_t {
+    devToolsPipe, // Chromium's DevTools protocol, on a pipe (--remote-debugging-pipe)
+    webDriverBiDi, // W3C WebDriver BiDi, on a WebSocket of 127.0.0.1
+    webDriverHttp, // W3C WebDriver over HTTP, to the engine's driver on 127.0.0.1
+};
+
+// How an engine gives the picture of a box of the page.
+enum class BrowserScreenshot : std::uint8_t {
+    box, // the protocol takes the box and gives its picture
+    viewportCropped, // the picture of the whole viewport, cut to the box here
+};
+
+// One browser engine: what starts it, how it is driven, and where it differs
+// from the others, each with its reason.
+struct BrowserEngine {
+    const char* name; // for tests' names and messages, such as "chromium"
+    const char* package; // the Debian package it comes from
+    BrowserProtocol protocol;
+    // What is started, with its options beyond those of its protocol and its
+    // profile: the browser, or the driver that starts the browser.
+    std::vector<std::string> command;
+    // The browser that the driver starts (WebDriver over HTTP), with its options.
+    std::vector<std::string> browser;
+    // The options or preferences that switch WebGL off.
+    std::vector<std::string> withoutWebGl;
+    // Whether it draws on an X display, which the harness then starts for it
+    // alone (Xvfb, whose GL is Mesa's llvmpipe); else it renders by itself.
+    bool needsDisplay;
+    // The window manager that the harness runs on that display; none if
+    // empty.
+    const char* windowManager;
+    BrowserScreenshot screenshot;
+    // Whether the script given to open() runs before the page's own; if
+    // not, it runs once the page has loaded.
+    bool firstScriptBeforePage;
+    // Why a page cannot be seen to take the screen in it; empty where it can.
+    const char* noFullScreen;
+    // Why closing the tab cannot be seen to end the page in it; empty where
+    // it can.
+    const char* noTabClose;
+    // Whether closing the tab asks the page first, so that a page that asks
+    // its visitor to stay would show a dialog.
+    bool asksPageOnClose;
+};
+
+// Every engine the web tests run in.
+const std::vector<BrowserEngine>& browserEngines();
+
 // A phone or a screen that the browser stands in for (Chromium's device
-// emulation).
+// emulation; the other engines' protocols offer none).
 struct EmulatedDevice {
     int width = 0; // the screen and the viewport, in CSS pixels
     int height = 0;
@@ -29,58 +80,47 @@ struct EmulatedDevice {
 };
 
 struct BrowserOptions {
-    bool webgl = true; // false: WebGL switched off, as a browser's settings can
-    std::optional<EmulatedDevice> device; // nothing: the browser's own 1280x1024 screen
+    bool webGl = true; // false: started with the engine's withoutWebGl
+    std::optional<EmulatedDevice> device{}; // nothing: the engine's own 1280x1024 screen
 };
 
 class Browser {
 public:
-    // Starts the browser at this path with a new, empty profile, software GL
-    // (SwiftShader), a 1280x1024 screen and nothing that reaches the network
-    // by itself; standing in for the device, if the options name one.
-    explicit Browser(const std::string& chromium, const BrowserOptions& options = {});
-    ~Browser(); // ends the browser and removes its profile
+    Browser() = default;
+    virtual ~Browser() = default; // ends the browser and removes its profile
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
     // Opens the address in the tab the browser started with (the one it
-    // shows), with the script run first in every document; waits until the
-    // page has loaded.
-    void open(const std::string& url, const std::string& firstScript);
+    // shows), with the script run first in every document (see
+    // BrowserEngine::firstScriptBeforePage); waits until the page has loaded.
+    virtual void open(const std::string& url, const std::string& firstScript) = 0;
 
     // Runs JavaScript in the page, waits for the promise it makes if it makes
     // one, and gives the value as JavaScript's String() writes it; throws if
     // it throws.
-    std::string evaluate(const std::string& expression);
+    virtual std::string evaluate(const std::string& expression) = 0;
 
     // Presses and releases the key, as a person's typing does.
-    void press(const WebKey& key);
+    virtual void press(const WebKey& key) = 0;
+    // Touches the page at this point, in CSS pixels, and lifts the finger: a
+    // tap, on the emulated device's touch screen.
+    virtual void tap(double x, double y) = 0;
 
-    // Touches the page at this point, in CSS pixels, and lifts the finger:
-    // a tap, on the emulated device's touch screen.
-    void tap(double x, double y);
-
-    // A PNG image of this box of the page, in CSS pixels, also where the box
-    // lies beyond the window.
-    std::string screenshot(double x, double y, double width, double height);
+    // A PNG image of this box of the page, in CSS pixels, from the top left
+    // corner of the viewport.
+    virtual std::string screenshot(double x, double y, double width, double height) = 0;
 
     // Closes the tab, as a person does; returns whether the browser says it
     // has gone.
-    bool closeTab();
+    virtual bool closeTab() = 0;
 
     // Whether the page has opened a dialog, such as one asking to stay.
-    bool dialogOpened();
-
-    Process& process() { return *process_; }
-
-private:
-    struct Channel; // the DevTools pipe, and what came over it
-    BrowserOptions options_;
-    std::string profile_;
-    std::unique_ptr<Process> process_;
-    std::unique_ptr<Channel> channel_;
-    std::string target_;
-    std::string session_;
+    virtual bool dialogOpened() = 0;
 };
+
+// Starts the engine with a new, empty profile, a 1280x1024 screen and
+// nothing that reaches the network by itself.
+std::unique_ptr<Browser> startBrowser(const BrowserEngine& engine, const BrowserOptions& options = {});
 
 } // namespace harness

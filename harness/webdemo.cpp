@@ -45,34 +45,32 @@ std::vector<double> numbers(const std::string& text)
 }
 
 // The keys that the page is typed with, by the X keysym that names each: what
-// the browser reports to the page for it (KeyboardEvent.key and .code, and
-// the legacy keyCode that Emscripten's GLUT reads).
+// the browser reports to the page for it (KeyboardEvent.key and .code).
 // (cppcheck does not follow the members' use through find_if's iterator.)
 struct NamedKey {
     KeySym symbol;
     const char* key; // cppcheck-suppress unusedStructMember
     const char* code; // cppcheck-suppress unusedStructMember
-    int keyCode; // cppcheck-suppress unusedStructMember
 };
 
 const std::vector<NamedKey>& otherKeys()
 {
     static const std::vector<NamedKey> keys{
-        {XK_space, " ", "Space", 32},
-        {XK_Return, "Enter", "Enter", 13},
-        {XK_Tab, "Tab", "Tab", 9},
-        {XK_minus, "-", "Minus", 189},
-        {XK_Delete, "Delete", "Delete", 46},
-        {XK_BackSpace, "Backspace", "Backspace", 8},
-        {XK_Escape, "Escape", "Escape", 27},
-        {XK_Left, "ArrowLeft", "ArrowLeft", 37},
-        {XK_Right, "ArrowRight", "ArrowRight", 39},
-        {XK_Up, "ArrowUp", "ArrowUp", 38},
-        {XK_Down, "ArrowDown", "ArrowDown", 40},
-        {XK_Home, "Home", "Home", 36},
-        {XK_End, "End", "End", 35},
-        {XK_Prior, "PageUp", "PageUp", 33},
-        {XK_Insert, "Insert", "Insert", 45},
+        {XK_space, " ", "Space"},
+        {XK_Return, "Enter", "Enter"},
+        {XK_Tab, "Tab", "Tab"},
+        {XK_minus, "-", "Minus"},
+        {XK_Delete, "Delete", "Delete"},
+        {XK_BackSpace, "Backspace", "Backspace"},
+        {XK_Escape, "Escape", "Escape"},
+        {XK_Left, "ArrowLeft", "ArrowLeft"},
+        {XK_Right, "ArrowRight", "ArrowRight"},
+        {XK_Up, "ArrowUp", "ArrowUp"},
+        {XK_Down, "ArrowDown", "ArrowDown"},
+        {XK_Home, "Home", "Home"},
+        {XK_End, "End", "End"},
+        {XK_Prior, "PageUp", "PageUp"},
+        {XK_Insert, "Insert", "Insert"},
     };
     return keys;
 }
@@ -86,35 +84,28 @@ WebKey webKey(const Key& key)
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(lower)));
         std::string code = "Key";
         code.push_back(upper);
-        return {std::string(1, key.shift ? upper : lower), code, upper, key.shift};
+        return {std::string(1, key.shift ? upper : lower), code, key.shift};
     }
     if (symbol >= XK_0 && symbol <= XK_9 && !key.shift) {
         const char digit = static_cast<char>('0' + (symbol - XK_0));
         std::string code = "Digit";
         code.push_back(digit);
-        return {std::string(1, digit), code, digit};
+        return {std::string(1, digit), code};
     }
     if (symbol >= XK_F1 && symbol <= XK_F12) {
         std::string name = std::to_string(symbol - XK_F1 + 1);
         name.insert(name.begin(), 'F');
-        return {name, name, 112 + static_cast<int>(symbol - XK_F1), key.shift};
+        return {name, name, key.shift};
     }
     const auto& others = otherKeys();
     if (const auto named = std::ranges::find_if(others, [&](const NamedKey& other) { return other.symbol == symbol; });
         named != others.end()) {
-        return {named->key, named->code, named->keyCode, key.shift};
+        return {named->key, named->code, key.shift};
     }
     throw std::invalid_argument("the page is not typed with " + key.describe());
 }
 
 } // namespace
-
-const std::vector<BrowserRow>& browserRows()
-{
-    // Debian's Chromium, over its DevTools pipe.
-    static const std::vector<BrowserRow> rows{{"chromium", "/usr/bin/chromium"}};
-    return rows;
-}
 
 std::string Box::describe() const
 {
@@ -122,7 +113,7 @@ std::string Box::describe() const
     return number(width) + "x" + number(height) + " at (" + number(x) + "," + number(y) + ")";
 }
 
-WebDemo::WebDemo(const std::string& browser, const std::string& folder, const BrowserOptions& options)
+WebDemo::WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options)
     // Port 0: the server takes a free one and says which.
     : server_(std::make_unique<Process>(std::vector<std::string>{
           "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
@@ -137,7 +128,7 @@ WebDemo::WebDemo(const std::string& browser, const std::string& folder, const Br
         found.empty()) {
         throw std::runtime_error("python3 -m http.server did not start; it said:\n" + written);
     }
-    browser_ = std::make_unique<Browser>(browser, options);
+    browser_ = startBrowser(engine, options);
     browser_->open("http://127.0.0.1:" + found[1].str() + "/index.html", watcher);
 }
 

@@ -12,15 +12,6 @@
 
 namespace harness {
 
-// A browser the page is tested in: its name in the tests' names, and the
-// program to start.
-struct BrowserRow {
-    const char* name;
-    const char* path;
-};
-
-// The browsers that the web platform's rows come from, one row each.
-const std::vector<BrowserRow>& browserRows();
 
 // A box on the page, in CSS pixels.
 struct Box {
@@ -37,7 +28,7 @@ public:
     // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
     // -m http.server, as the README has it), starts the browser (with these
     // options) and opens the folder's index.html in it.
-    WebDemo(const std::string& browser, const std::string& folder, const BrowserOptions& options = {});
+    WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options = {});
     ~WebDemo() override;
     WebDemo(const WebDemo&) = delete;
     WebDemo& operator=(const WebDemo&) = delete;
@@ -90,6 +81,11 @@ public:
     // Presses the key as the browser reports it to the page, also one
     // beyond the keyboard's (Ctrl+D).
     void press(const WebKey& key) { browser_->press(key); }
+    // A PNG picture of this box of the page, in CSS pixels.
+    std::string screenshot(double x, double y, double width, double height)
+    {
+        return browser_->screenshot(x, y, width, height);
+    }
     // Taps the point of the page, in CSS pixels, as a finger does.
     void tap(double x, double y) { browser_->tap(x, y); }
     // The canvas's box on the page, and its drawing buffer's size.

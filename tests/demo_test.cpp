@@ -61,20 +61,23 @@ BareRun linuxBare(const std::vector<std::string>& arguments, const std::vector<s
 
 #ifdef WEB_PAGE_DIR
 // The page in a browser.
-Platform pageRow(const harness::BrowserRow& browser)
+Platform pageRow(const harness::BrowserEngine& browser)
 {
     return {
         .name = browser.name,
         .labels = {"web"},
         .missing =
-            [path = std::string(browser.path)] {
+            [&browser] {
                 const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
                                                      "script/test-web makes the page and unpacks it there");
-                return page.empty() ? fileMissing(path, "browser", "script/bootstrap test-web installs it") : page;
+                return page.empty() ? fileMissing(browser.command.front(), "browser",
+                                                  "script/bootstrap test-web installs it (" +
+                                                      std::string(browser.package) + ")")
+                                    : page;
             },
         .startWindow = nullptr,
-        .start = [path = std::string(browser.path)](const harness::DemoOptions&) -> std::unique_ptr<harness::Program> {
-            return std::make_unique<harness::WebDemo>(path, WEB_PAGE_DIR);
+        .start = [&browser](const harness::DemoOptions&) -> std::unique_ptr<harness::Program> {
+            return std::make_unique<harness::WebDemo>(browser, WEB_PAGE_DIR);
         },
         .runBare = nullptr,
         // The page places the canvas; the program's glutPositionWindow
@@ -96,6 +99,9 @@ Platform pageRow(const harness::BrowserRow& browser)
         // The page's keys are a fixed list (webdemo.cpp); these stand for its kinds.
         .keyboardHolds = {XK_x, XK_X, XK_5, XK_space, XK_Return, XK_Tab, XK_BackSpace, XK_F2, XK_F12, XK_Left, XK_Home,
                           XK_Prior, XK_Insert, XK_Delete},
+        // The engine's own (harness/engines.cpp).
+        .noFullScreen = browser.noFullScreen,
+        .noClose = browser.noTabClose,
         .unnamedWindow = "a page has no window of its own; the page's title and icon name it",
     };
 }
@@ -135,6 +141,8 @@ std::vector<Platform> makePlatforms()
             .fullScreenOnTheScreen = false,
             .memcheckWatchesIt = true,
             .keyboardHolds = xKeyboard,
+            .noFullScreen = "",
+            .noClose = "",
             // The Linux build names its window itself (linux/window-identity.cpp).
             .unnamedWindow = "",
         },
@@ -185,12 +193,14 @@ std::vector<Platform> makePlatforms()
             // Under Wine memcheck would watch Wine's memory, not the program's.
             .memcheckWatchesIt = false,
             .keyboardHolds = xKeyboard,
+            .noFullScreen = "",
+            .noClose = "",
             .unnamedWindow = "the Windows program's X window is Wine's, named after the .exe, with the icon of its "
                              "resources (script/check-package-windows checks that)",
         },
     };
 #ifdef WEB_PAGE_DIR
-    std::ranges::transform(harness::browserRows(), std::back_inserter(rows), pageRow);
+    std::ranges::transform(harness::browserEngines(), std::back_inserter(rows), pageRow);
 #endif
     return rows;
 }

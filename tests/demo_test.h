@@ -92,6 +92,10 @@ struct Platform {
     // Of each kind of key, one that the platform's keyboard must type, so
     // that a keyboard read wrong (or empty) cannot pass.
     std::vector<harness::KeySym> keyboardHolds;
+    // Why its picture cannot be seen to take the screen there, and why its
+    // user's close cannot be seen to end it; empty where they can.
+    const char* noFullScreen;
+    const char* noClose;
     // Why its window does not carry the Linux program's class (WM_CLASS,
     // by which desktops match it to its entry) and icon; empty where it does.
     const char* unnamedWindow;
@@ -140,6 +144,8 @@ struct Ending {
     std::function<std::unique_ptr<harness::Program>()> start; // on the platform
     std::function<void(harness::Program&)> act;
     std::optional<int> status; // the exit status it must end with, if any
+    // Why the ending cannot be seen there; empty where it can.
+    const char* unseen = "";
 };
 class Ends : public testing::TestWithParam<Ending> {
 protected:

@@ -5,6 +5,9 @@ namespace {
 
 TEST_P(Ends, WithItsExitStatus)
 {
+    if (*GetParam().unseen != '\0') {
+        GTEST_SKIP() << GetParam().unseen;
+    }
     const auto demo = GetParam().start();
     ASSERT_TRUE(showsScene(*demo, true));
     GetParam().act(*demo);
@@ -22,7 +25,7 @@ std::vector<Ending> endings()
                         [](harness::Program& demo) { demo.press(keys::escape); }, 1});
         rows.push_back({std::string(row.name) + "_Close", &row, row.labels, start,
                         [](harness::Program& demo) { demo.close(); },
-                        row.exitStatusOnClose ? std::optional<int>(0) : std::nullopt});
+                        row.exitStatusOnClose ? std::optional<int>(0) : std::nullopt, row.noClose});
     }
     return rows;
 }

@@ -13,6 +13,9 @@ class FullScreen : public OnPlatform {};
 // where it was. The depth-test setting is kept throughout.
 TEST_P(FullScreen, F1FillsTheScreenAndBack)
 {
+    if (*testPlatform().noFullScreen != '\0') {
+        GTEST_SKIP() << testPlatform().noFullScreen;
+    }
     const auto demo = startProgram();
     ASSERT_TRUE(showsScene(*demo, true));
     ASSERT_TRUE(hasNormalGeometry(*demo));

@@ -27,23 +27,23 @@ using harness::WebKey;
 using Json = nlohmann::json;
 
 namespace webKeys {
-const WebKey d{"d", "KeyD", 68};
-const WebKey shiftD{"D", "KeyD", 68, true};
-const WebKey controlD{"d", "KeyD", 68, false, true};
-const WebKey escape{"Escape", "Escape", 27};
-const WebKey f1{"F1", "F1", 112};
-const WebKey tab{"Tab", "Tab", 9};
-const WebKey enter{"Enter", "Enter", 13};
-const WebKey space{" ", "Space", 32};
+const WebKey d{"d", "KeyD"};
+const WebKey shiftD{"D", "KeyD", true};
+const WebKey controlD{"d", "KeyD", false, true};
+const WebKey escape{"Escape", "Escape"};
+const WebKey f1{"F1", "F1"};
+const WebKey tab{"Tab", "Tab"};
+const WebKey enter{"Enter", "Enter"};
+const WebKey space{" ", "Space"};
 } // namespace webKeys
 
 constexpr int windowSize = 500; // the program's window, in CSS pixels
 
 // These tests use what Chromium's DevTools protocol alone offers here: the
 // emulation of a device, its touch screen, and its switch for WebGL.
-const harness::BrowserRow& chromium()
+const harness::BrowserEngine& chromium()
 {
-    const auto& rows = harness::browserRows();
+    const auto& rows = harness::browserEngines();
     const auto found = std::ranges::find_if(rows, [](const auto& row) { return std::string(row.name) == "chromium"; });
     if (found == rows.end()) {
         throw std::logic_error("no browser row for chromium");
@@ -53,7 +53,7 @@ const harness::BrowserRow& chromium()
 
 std::unique_ptr<WebDemo> openPage(const BrowserOptions& options = {})
 {
-    return std::make_unique<WebDemo>(chromium().path, WEB_PAGE_DIR, options);
+    return std::make_unique<WebDemo>(chromium(), WEB_PAGE_DIR, options);
 }
 
 // A test of the page in Chromium.
@@ -177,7 +177,7 @@ const std::array<Device, 2> screens{
 
 std::unique_ptr<WebDemo> openOnDevice(const Device& device)
 {
-    return openPage({.webgl = true, .device = device.device});
+    return openPage({.webGl = true, .device = device.device});
 }
 
 class WebDevice : public InChromiumWith<Device> {};
@@ -465,7 +465,7 @@ class WebPage : public InChromium {};
 // button to press; the explanation is still there to read.
 TEST_F(WebPage, SaysWhenTheBrowserCannotDraw)
 {
-    const auto page = openPage({.webgl = false, .device = std::nullopt});
+    const auto page = openPage({.webGl = false, .device = std::nullopt});
     const std::string reason = page->evaluate(
         "(() => { let reason = ''; const probe = document.createElement('canvas');"
         " probe.addEventListener('webglcontextcreationerror', (event) => { reason = event.statusMessage; });"

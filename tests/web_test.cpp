@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-const Platform& pagePlatform(const harness::BrowserRow& browser)
+const Platform& pagePlatform(const harness::BrowserEngine& browser)
 {
     const auto& rows = platforms();
     const auto found =
@@ -20,10 +20,10 @@ const Platform& pagePlatform(const harness::BrowserRow& browser)
 
 std::unique_ptr<harness::WebDemo> OnPage::openPage()
 {
-    return std::make_unique<harness::WebDemo>(GetParam().path, WEB_PAGE_DIR);
+    return std::make_unique<harness::WebDemo>(GetParam(), WEB_PAGE_DIR);
 }
 
-void PrintTo(const harness::BrowserRow& browser, std::ostream* out)
+void PrintTo(const harness::BrowserEngine& browser, std::ostream* out)
 {
     *out << browser.name;
 }
@@ -49,6 +49,9 @@ class Page : public OnPage {};
 // the key.
 TEST_P(Page, F1IsTheProgramsAlone)
 {
+    if (*GetParam().noFullScreen != '\0') {
+        GTEST_SKIP() << GetParam().noFullScreen;
+    }
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
     page->press(keys::f1);
@@ -81,7 +84,11 @@ TEST_P(Page, NothingAfterTheEnd)
     page->waitForAnimationFrames(30);
     EXPECT_EQ(page->framesDrawn(), frames) << "a key after the end drew a frame";
     EXPECT_FALSE(page->fullScreen()) << "F1 after the end still took the screen";
-    EXPECT_TRUE(f1WasPrevented(*page));
+    // The page's own listeners stop the keys after the end: only a watcher
+    // that came before them sees them.
+    if (GetParam().firstScriptBeforePage) {
+        EXPECT_TRUE(f1WasPrevented(*page));
+    }
 }
 
 // The title, the icon, and nothing fetched from another site.
@@ -101,7 +108,7 @@ TEST_P(Page, TitleIconAndNothingFromAnotherSite)
         << "loaded from another site";
 }
 
-INSTANTIATE_TEST_SUITE_P(Web, Page, testing::ValuesIn(harness::browserRows()), platformName);
+INSTANTIATE_TEST_SUITE_P(Web, Page, testing::ValuesIn(harness::browserEngines()), platformName);
 
 } // namespace
 #endif

@@ -8,12 +8,12 @@
 #include <memory>
 
 // The platform's row of the browser.
-const Platform& pagePlatform(const harness::BrowserRow& browser);
+const Platform& pagePlatform(const harness::BrowserEngine& browser);
 
-class OnPage : public testing::TestWithParam<harness::BrowserRow> {
+class OnPage : public testing::TestWithParam<harness::BrowserEngine> {
 protected:
     void SetUp() override { runOn(pagePlatform(GetParam())); }
     static std::unique_ptr<harness::WebDemo> openPage();
 };
 
-void PrintTo(const harness::BrowserRow& browser, std::ostream* out);
+void PrintTo(const harness::BrowserEngine& browser, std::ostream* out);

@@ -1,0 +1,87 @@
+// The browser engines that the web tests run the page in, each from
+// Debian's packages (script/bootstrap test-web), with how it is started,
+// the protocol it is driven over, and where it differs, with the reasons.
+#include "browser.h"
+
+namespace harness {
+
+const std::vector<BrowserEngine>& browserEngines()
+{
+    static const std::vector<BrowserEngine> engines = {
+        {
+            .name = "chromium",
+            .package = "chromium",
+            .protocol = BrowserProtocol::devToolsPipe,
+            // Headless, with SwiftShader's software GL, which gives it WebGL
+            // with no display; nothing that reaches the network by itself.
+            .command = {"/usr/bin/chromium", "--headless", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+                        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                        "--no-first-run", "--no-default-browser-check", "--screen-info={0,0 1280x1024}",
+                        "--window-size=1280,1024"},
+            .browser = {},
+            .withoutWebGl = {"--disable-webgl"},
+            .needsDisplay = false,
+            .windowManager = "", // headless, its window is the screen's size
+            .screenshot = BrowserScreenshot::box,
+            .firstScriptBeforePage = true,
+            .noFullScreen = "",
+            .noTabClose = "",
+            .asksPageOnClose = true,
+        },
+        {
+            .name = "firefox",
+            .package = "firefox-esr",
+            .protocol = BrowserProtocol::webDriverBiDi,
+            // Firefox's own remote agent speaks WebDriver BiDi; it turns off
+            // what reaches the network by itself (its recommended
+            // preferences), and the profile's preferences the rest.
+            .command = {"/usr/bin/firefox-esr", "--no-remote", "--new-instance"},
+            .browser = {},
+            .withoutWebGl = {"webgl.disabled=true"}, // a preference
+            // Firefox has WebGL only where it has an X display: with none at
+            // all, not even headless, it finds no GL driver.
+            .needsDisplay = true,
+            .windowManager = "",
+            .screenshot = BrowserScreenshot::box,
+            .firstScriptBeforePage = true, // a preload script
+            // It denies the page's request ("Fullscreen request denied"),
+            // headless or not, with a window manager or none: its page never
+            // has the focus here (document.hasFocus() is false, also after a
+            // click in it), which a page needs to take the screen.
+            .noFullScreen = "Firefox denies a page the screen where the page does not have the focus, and on Xvfb "
+                            "under WebDriver BiDi it never has",
+            // browsingContext.close of its only tab is answered, but the tab
+            // is still listed, and the browser answers, 20 s later.
+            .noTabClose = "Firefox's remote agent keeps its last tab listed after it has closed it",
+            .asksPageOnClose = true, // browsingContext.close with promptUnload
+        },
+        {
+            .name = "webkit",
+            .package = "webkit2gtk-driver",
+            .protocol = BrowserProtocol::webDriverHttp,
+            // WebKitGTK's driver, which starts its MiniBrowser under automation.
+            .command = {"/usr/bin/WebKitWebDriver", "--host=local"},
+            .browser = {"/usr/lib/" DEPTH_DEMO_MULTIARCH "/webkit2gtk-4.1/MiniBrowser", "--automation"},
+            .withoutWebGl = {"--enable-webgl=false"}, // MiniBrowser takes WebKit's settings as options
+            .needsDisplay = true, // WebKitGTK is a GTK program
+            // A page's full screen is its window's: with no window manager
+            // to make the window full screen, the page is left with the
+            // window's size and the canvas with the screen's.
+            .windowManager = "openbox",
+            // Its element screenshot of a WebGL canvas is wrong (a black band
+            // at the top, whose height follows the window's), and so is one
+            // of a box of the page; its viewport's is right.
+            .screenshot = BrowserScreenshot::viewportCropped,
+            // WebDriver over HTTP has no script before the page's: it runs
+            // once the page has loaded.
+            .firstScriptBeforePage = false,
+            .noFullScreen = "",
+            .noTabClose = "",
+            // WebDriver's Close Window does not ask the page.
+            .asksPageOnClose = false,
+        },
+    };
+    return engines;
+}
+
+} // namespace harness
