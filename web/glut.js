@@ -63,6 +63,11 @@
   // The box changes with the page's width (a phone turned), full screen and
   // the page's zoom; the ratio with the zoom and the screen the window is on.
   new ResizeObserver(fit).observe(canvas);
+  // WebKit lays the full-screen canvas out at the window's size when full
+  // screen begins and scales it to the screen, which no ResizeObserver sees:
+  // the window's own resize, once it covers the screen, says so.
+  window.addEventListener('resize', fit);
+  document.addEventListener('fullscreenchange', fit);
   (function watchRatio() {
     var query = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
     query.addEventListener('change', function changed() {
