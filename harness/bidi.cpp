@@ -192,7 +192,8 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
     : setup_(engine)
 {
     if (options.device) {
-        throw std::logic_error(std::string(engine.name) + " is driven with no device emulation: Chromium's alone has it");
+        throw std::logic_error(std::string(engine.name) +
+                               " is driven with no device emulation: Chromium's alone has it");
     }
     // A browser that has gone makes a write fail, not end the caller.
     std::signal(SIGPIPE, SIG_IGN);

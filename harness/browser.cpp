@@ -1,8 +1,11 @@
 #include "browser-protocols.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <ranges>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -101,13 +104,13 @@ std::string webDriverKey(const std::string& key)
 {
     // WebDriver's table of keys that type no character, by their code point.
     static const std::map<std::string, char16_t> special = {
-        {"Backspace", u'\uE003'}, {"Tab", u'\uE004'},       {"Enter", u'\uE007'},    {"Shift", u'\uE008'}, {"Control", u'\uE009'},
-        {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},    {"PageDown", u'\uE00F'}, {"End", u'\uE010'},
-        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'}, {"ArrowUp", u'\uE013'},  {"ArrowRight", u'\uE014'},
-        {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},    {"Delete", u'\uE017'},   {"F1", u'\uE031'},
-        {"F2", u'\uE032'},        {"F3", u'\uE033'},        {"F4", u'\uE034'},       {"F5", u'\uE035'},
-        {"F6", u'\uE036'},        {"F7", u'\uE037'},        {"F8", u'\uE038'},       {"F9", u'\uE039'},
-        {"F10", u'\uE03A'},       {"F11", u'\uE03B'},       {"F12", u'\uE03C'}};
+        {"Backspace", u'\uE003'},  {"Tab", u'\uE004'},       {"Enter", u'\uE007'},     {"Shift", u'\uE008'},
+        {"Control", u'\uE009'},    {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},    {"PageDown", u'\uE00F'},
+        {"End", u'\uE010'},        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'}, {"ArrowUp", u'\uE013'},
+        {"ArrowRight", u'\uE014'}, {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},    {"Delete", u'\uE017'},
+        {"F1", u'\uE031'},         {"F2", u'\uE032'},        {"F3", u'\uE033'},        {"F4", u'\uE034'},
+        {"F5", u'\uE035'},         {"F6", u'\uE036'},        {"F7", u'\uE037'},        {"F8", u'\uE038'},
+        {"F9", u'\uE039'},         {"F10", u'\uE03A'},       {"F11", u'\uE03B'},       {"F12", u'\uE03C'}};
     const auto found = special.find(key);
     if (found == special.end()) {
         if (key.size() != 1) {
@@ -131,14 +134,13 @@ Json webDriverKeyActions(const WebKey& key)
     if (key.shift) {
         held.push_back(webDriverKey("Shift"));
     }
-    for (const auto& modifier : held) {
-        actions.push_back({{"type", "keyDown"}, {"value", modifier}});
-    }
+    auto each = [](const char* type) {
+        return [type](const std::string& modifier) { return Json{{"type", type}, {"value", modifier}}; };
+    };
+    std::ranges::transform(held, std::back_inserter(actions), each("keyDown"));
     actions.push_back({{"type", "keyDown"}, {"value", webDriverKey(key.key)}});
     actions.push_back({{"type", "keyUp"}, {"value", webDriverKey(key.key)}});
-    for (auto modifier = held.rbegin(); modifier != held.rend(); ++modifier) {
-        actions.push_back({{"type", "keyUp"}, {"value", *modifier}});
-    }
+    std::ranges::transform(std::ranges::reverse_view(held), std::back_inserter(actions), each("keyUp"));
     return Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}});
 }
 

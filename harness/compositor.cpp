@@ -330,6 +330,7 @@ void Compositor::waitForWindowManager()
     }
 }
 
+// cppcheck-suppress unusedFunction ; the Wayland keyboards' (built with DEPTH_DEMO_WITH_WAYLAND)
 std::filesystem::path Compositor::waylandSocket() const
 {
     std::filesystem::path socket;

@@ -95,9 +95,8 @@ public:
     std::string describe() const override;
     std::string sessionBus() const override { return busAddress_; }
 
-    // For its keyboard: the address of its session bus, and its Wayland
-    // display's socket (waited for).
-    const std::string& busAddress() const { return busAddress_; }
+    // For its keyboard: its Wayland display's socket (waited for); mutter's
+    // takes its session bus (sessionBus()).
     std::filesystem::path waylandSocket() const;
 
 private:
@@ -105,8 +104,8 @@ private:
     void stop(); // the keyboard, itself and its bus
     std::string expand(const std::string& text) const;
     std::vector<std::string> expand(const std::vector<std::string>& argv) const;
-    std::unique_ptr<Process> startBus(const std::vector<std::string>& environment, const std::string& what,
-                                      std::string& address);
+    static std::unique_ptr<Process> startBus(const std::vector<std::string>& environment, const std::string& what,
+                                             std::string& address);
     std::vector<std::string> command(std::vector<std::string>& environment) const;
     bool findXwayland(); // whether it listens on a display for Xwayland
     void letThisUserIn();

@@ -37,10 +37,12 @@ CompositorRow gnomeShell()
 {
     CompositorRow row = mutter();
     row.name = "gnome-shell";
-    row.command = {"/usr/bin/gnome-shell", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}",
-                   "--unsafe-mode"};
+    row.command = {"/usr/bin/gnome-shell", "--headless",       "--wayland",
+                   "--virtual-monitor",    "{width}x{height}", "--unsafe-mode"};
     row.systemBus = true;
-    row.settle = [](const Compositor& shell, Clock::duration timeout) { GnomeShell(shell.sessionBus()).settle(timeout); };
+    row.settle = [](const Compositor& shell, Clock::duration timeout) {
+        GnomeShell(shell.sessionBus()).settle(timeout);
+    };
     return row;
 }
 

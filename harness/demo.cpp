@@ -9,7 +9,8 @@
 namespace harness {
 
 Demo::Demo(const std::string& program, const DemoOptions& options)
-    : desktop_(startDesktop(DesktopOptions{options.server, options.windowManager, options.compositor, options.applications}))
+    : desktop_(
+          startDesktop(DesktopOptions{options.server, options.windowManager, options.compositor, options.applications}))
 {
     std::vector<std::string> argv = options.launcher;
     argv.push_back(program);
@@ -83,8 +84,8 @@ std::string Demo::whatWasSeen(long reportsBefore)
 {
     // What lies over the window is in its picture: the capture reads the
     // window's area from the screen.
-    const auto area = client_->clientGeometry(window_);
-    std::string seen = "the client area: " + (area ? area->describe() : std::string("gone")) + "; windows over it:";
+    const auto shown = client_->clientGeometry(window_);
+    std::string seen = "the client area: " + (shown ? shown->describe() : std::string("gone")) + "; windows over it:";
     const auto others = client_->windowsOverlapping(window_);
     for (const auto& other : others) {
         seen += "\n  " + other.describe();
@@ -98,8 +99,9 @@ std::string Demo::whatWasSeen(long reportsBefore)
         seen += "no reports (it reports only with GLUT_FPS set)";
     } else {
         const auto from = std::min(reports.size(), static_cast<std::size_t>(std::max(reportsBefore, 0L)));
-        const long frames = std::accumulate(reports.begin() + static_cast<std::ptrdiff_t>(from), reports.end(), 0L,
-                                            [](long total, const FrameReport& report) { return total + report.frames; });
+        const long frames =
+            std::accumulate(reports.begin() + static_cast<std::ptrdiff_t>(from), reports.end(), 0L,
+                            [](long total, const FrameReport& report) { return total + report.frames; });
         seen += std::to_string(reports.size() - from) + " reports, " + std::to_string(frames) + " frames";
     }
     return seen;

@@ -127,6 +127,7 @@ std::string GnomeShell::eval(const std::string& script)
 
 #else
 
+// cppcheck-suppress functionStatic ; with sd-bus it asks the shell's bus
 std::string GnomeShell::eval(const std::string& /*script*/)
 {
     throw std::runtime_error("the harness was built without sd-bus, which asks GNOME Shell: "

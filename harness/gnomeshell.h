@@ -18,7 +18,10 @@ class GnomeShell {
 public:
     // The shell whose session bus is at this address (its desktop's,
     // Desktop::sessionBus()).
-    explicit GnomeShell(std::string sessionBus) : sessionBus_(std::move(sessionBus)) {}
+    explicit GnomeShell(std::string sessionBus)
+        : sessionBus_(std::move(sessionBus))
+    {
+    }
 
     // Runs the JavaScript in the shell (org.gnome.Shell.Eval) and gives its
     // value as the shell writes it (JSON: a string in quotes); throws when

@@ -34,9 +34,8 @@ int main(int argc, char* argv[])
             {{"page-wide.png", {1280, 800, 1, false}}, {"page-phone.png", {390, 844, 1, true}}}};
         // Chromium: device emulation is its DevTools protocol's.
         const auto& engines = harness::browserEngines();
-        const auto chromium = std::find_if(engines.begin(), engines.end(), [](const harness::BrowserEngine& engine) {
-            return std::string(engine.name) == "chromium";
-        });
+        const auto chromium = std::ranges::find_if(
+            engines, [](const harness::BrowserEngine& engine) { return std::string(engine.name) == "chromium"; });
         if (chromium == engines.end()) {
             throw std::logic_error("no browser engine named chromium");
         }
@@ -52,8 +51,7 @@ int main(int argc, char* argv[])
                 })) {
                 throw std::runtime_error("the explanation does not say that the depth test is on");
             }
-            harness::writePng(harness::decodePng(page.screenshot(0, 0, device.width, device.height)),
-                              prefix + file);
+            harness::writePng(harness::decodePng(page.screenshot(0, 0, device.width, device.height)), prefix + file);
             std::cout << prefix + file << "\n";
         }
     } catch (const std::exception& error) {

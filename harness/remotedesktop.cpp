@@ -96,7 +96,7 @@ private:
 
 std::unique_ptr<Keyboard> remoteDesktopKeyboard(const Compositor& compositor)
 {
-    return std::make_unique<RemoteDesktopKeyboard>(compositor.busAddress(), defaultTimeout);
+    return std::make_unique<RemoteDesktopKeyboard>(compositor.sessionBus(), defaultTimeout);
 }
 
 } // namespace harness

@@ -56,21 +56,11 @@ struct NamedKey {
 const std::vector<NamedKey>& otherKeys()
 {
     static const std::vector<NamedKey> keys{
-        {XK_space, " ", "Space"},
-        {XK_Return, "Enter", "Enter"},
-        {XK_Tab, "Tab", "Tab"},
-        {XK_minus, "-", "Minus"},
-        {XK_Delete, "Delete", "Delete"},
-        {XK_BackSpace, "Backspace", "Backspace"},
-        {XK_Escape, "Escape", "Escape"},
-        {XK_Left, "ArrowLeft", "ArrowLeft"},
-        {XK_Right, "ArrowRight", "ArrowRight"},
-        {XK_Up, "ArrowUp", "ArrowUp"},
-        {XK_Down, "ArrowDown", "ArrowDown"},
-        {XK_Home, "Home", "Home"},
-        {XK_End, "End", "End"},
-        {XK_Prior, "PageUp", "PageUp"},
-        {XK_Insert, "Insert", "Insert"},
+        {XK_space, " ", "Space"},        {XK_Return, "Enter", "Enter"},       {XK_Tab, "Tab", "Tab"},
+        {XK_minus, "-", "Minus"},        {XK_Delete, "Delete", "Delete"},     {XK_BackSpace, "Backspace", "Backspace"},
+        {XK_Escape, "Escape", "Escape"}, {XK_Left, "ArrowLeft", "ArrowLeft"}, {XK_Right, "ArrowRight", "ArrowRight"},
+        {XK_Up, "ArrowUp", "ArrowUp"},   {XK_Down, "ArrowDown", "ArrowDown"}, {XK_Home, "Home", "Home"},
+        {XK_End, "End", "End"},          {XK_Prior, "PageUp", "PageUp"},      {XK_Insert, "Insert", "Insert"},
     };
     return keys;
 }

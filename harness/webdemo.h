@@ -12,7 +12,6 @@
 
 namespace harness {
 
-
 // A box on the page, in CSS pixels.
 struct Box {
     double x = 0;
@@ -97,7 +96,6 @@ public:
     std::string status();
 
 private:
-
     std::unique_ptr<Process> server_;
     std::unique_ptr<Browser> browser_;
     bool closed_ = false; // the tab, and the browser said it had gone

@@ -97,7 +97,8 @@ WebDriverBrowser::WebDriverBrowser(const BrowserEngine& engine, const BrowserOpt
     : setup_(engine)
 {
     if (options.device) {
-        throw std::logic_error(std::string(engine.name) + " is driven with no device emulation: Chromium's alone has it");
+        throw std::logic_error(std::string(engine.name) +
+                               " is driven with no device emulation: Chromium's alone has it");
     }
     std::vector<std::string> argv = engine.command;
     argv.emplace_back("--port=0"); // a free port, which it does not say: its socket does

@@ -287,8 +287,8 @@ std::optional<std::vector<unsigned long>> XClient::property(Window window, const
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(connection(), window, XInternAtom(connection(), name, False), 0, most, False, wanted, &actual,
-                           &format, &count, &remaining, &data) != Success) {
+    if (XGetWindowProperty(connection(), window, XInternAtom(connection(), name, False), 0, most, False, wanted,
+                           &actual, &format, &count, &remaining, &data) != Success) {
         return std::nullopt;
     }
     const std::unique_ptr<unsigned char, XFreeDeleter> owned(data);

@@ -70,10 +70,10 @@ Platform pageRow(const harness::BrowserEngine& browser)
             [&browser] {
                 const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
                                                      "script/test-web makes the page and unpacks it there");
-                return page.empty() ? fileMissing(browser.command.front(), "browser",
-                                                  "script/bootstrap test-web installs it (" +
-                                                      std::string(browser.package) + ")")
-                                    : page;
+                return page.empty()
+                    ? fileMissing(browser.command.front(), "browser",
+                                  "script/bootstrap test-web installs it (" + std::string(browser.package) + ")")
+                    : page;
             },
         .startWindow = nullptr,
         .start = [&browser](const harness::DemoOptions&) -> std::unique_ptr<harness::Program> {

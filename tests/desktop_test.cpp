@@ -471,7 +471,9 @@ TEST_P(DesktopIdentity, WindowNamesItselfAndCarriesItsIcon)
         icon = client.icon(demo->window());
         return icon.has_value();
     });
-    ASSERT_TRUE(icon.has_value()) << "the window has no _NET_WM_ICON";
+    if (!icon) {
+        FAIL() << "the window has no _NET_WM_ICON";
+    }
     EXPECT_TRUE(icon->opaque) << "the icon has pixels that are not opaque, where docs/icon.png has none";
     EXPECT_TRUE(icon->picture == expected)
         << "the icon (" << icon->picture.width << "x" << icon->picture.height << ") is not docs/icon.png ("

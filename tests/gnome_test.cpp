@@ -44,12 +44,15 @@ TEST_P(GnomeShellTracks, WindowAsItsDesktopEntry)
     const harness::DemoOptions options{.compositor = "gnome-shell", .applications = {desktopEntry()}};
     std::unique_ptr<harness::Desktop> desktop;
     std::unique_ptr<harness::Demo> demo;
+    std::string bus;
     if (GetParam().fromItsEntry) {
         desktop = harness::startDesktop({.compositor = options.compositor, .applications = options.applications});
+        bus = desktop->sessionBus();
     } else {
         demo = startDemo(options);
+        bus = demo->desktop().sessionBus();
     }
-    harness::GnomeShell shell(desktop ? desktop->sessionBus() : demo->desktop().sessionBus());
+    harness::GnomeShell shell(bus);
     if (GetParam().fromItsEntry) {
         ASSERT_TRUE(harness::waitUntil([&] { return shell.knows(entryName); })) << "the shell never read the entry";
         shell.launch(entryName);
