@@ -127,11 +127,10 @@ std::string GnomeShell::eval(const std::string& script)
 
 #else
 
-// cppcheck-suppress functionStatic ; with sd-bus it asks the shell's bus
 std::string GnomeShell::eval(const std::string& /*script*/)
 {
-    throw std::runtime_error("the harness was built without sd-bus, which asks GNOME Shell: "
-                             "script/bootstrap desktops installs it, and script/build builds the harness with it");
+    throw std::runtime_error("the harness was built without sd-bus, which asks GNOME Shell (on " + sessionBus_ +
+                             "): script/bootstrap desktops installs it, and script/build builds the harness with it");
 }
 
 #endif
