@@ -44,9 +44,11 @@ harness::FrameReport reportsFrom(const std::string& text, long skip, long count)
 {
     harness::FrameReport total;
     const auto reports = harness::frameReports(text);
-    for (long index = skip; index < skip + count && index < static_cast<long>(reports.size()); ++index) {
-        total.frames += reports[static_cast<std::size_t>(index)].frames;
-        total.seconds += reports[static_cast<std::size_t>(index)].seconds;
+    const auto first = std::min(reports.size(), static_cast<std::size_t>(std::max(skip, 0L)));
+    const auto last = std::min(reports.size(), first + static_cast<std::size_t>(std::max(count, 0L)));
+    for (auto index = first; index < last; ++index) {
+        total.frames += reports[index].frames;
+        total.seconds += reports[index].seconds;
     }
     return total;
 }
