@@ -160,11 +160,6 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
-    // Its protocol emulates no touch screen here: Chromium's does.
-    void tap(double /*x*/, double /*y*/) override
-    {
-        throw std::logic_error("the harness taps only in Chromium, whose DevTools protocol emulates a touch screen");
-    }
     std::string screenshot(double x, double y, double width, double height) override;
     bool closeTab() override;
     bool dialogOpened() override;

@@ -144,6 +144,11 @@ Json webDriverKeyActions(const WebKey& key)
     return Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}});
 }
 
+void Browser::tap(double /*x*/, double /*y*/)
+{
+    throw std::logic_error("the harness taps only in Chromium, whose DevTools protocol emulates a touch screen");
+}
+
 std::unique_ptr<Browser> startBrowser(const BrowserEngine& engine, const BrowserOptions& options)
 {
     switch (engine.protocol) {

@@ -104,8 +104,9 @@ public:
     // Presses and releases the key, as a person's typing does.
     virtual void press(const WebKey& key) = 0;
     // Touches the page at this point, in CSS pixels, and lifts the finger: a
-    // tap, on the emulated device's touch screen.
-    virtual void tap(double x, double y) = 0;
+    // tap, on the emulated device's touch screen. Only Chromium's protocol
+    // emulates one here; the others throw.
+    virtual void tap(double x, double y);
 
     // A PNG image of this box of the page, in CSS pixels, from the top left
     // corner of the viewport.
