@@ -207,7 +207,11 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
     }
     writeFile(setup_.profile() / "user.js", userPreferences(preferences));
     std::vector<std::string> argv = engine.command;
-    argv.insert(argv.end(), {"--profile", setup_.profile().string(), "--remote-debugging-port=0", "about:blank"});
+    // It starts with an empty page that is not about:blank: a tab opened
+    // with about:blank gives the keyboard to its address bar, and a page
+    // loaded there later never has the focus, which Firefox asks of a page
+    // that takes the screen ("Fullscreen request denied").
+    argv.insert(argv.end(), {"--profile", setup_.profile().string(), "--remote-debugging-port=0", "data:text/html,"});
     std::vector<std::string> environment = setup_.environment();
     environment.emplace_back("MOZ_CRASHREPORTER_DISABLE=1");
     process_ = std::make_unique<Process>(argv, environment);

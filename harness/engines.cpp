@@ -41,18 +41,16 @@ const std::vector<BrowserEngine>& browserEngines()
             // Firefox has WebGL only where it has an X display: with none at
             // all, not even headless, it finds no GL driver.
             .needsDisplay = true,
-            .windowManager = "",
+            // A page's full screen is its window's, which a window manager
+            // makes full screen (with none only the page's box grows).
+            .windowManager = "openbox",
             .screenshot = BrowserScreenshot::box,
             .firstScriptBeforePage = true, // a preload script
-            // It denies the page's request ("Fullscreen request denied"),
-            // headless or not, with a window manager or none: its page never
-            // has the focus here (document.hasFocus() is false, also after a
-            // click in it), which a page needs to take the screen.
-            .noFullScreen = "Firefox denies a page the screen where the page does not have the focus, and on Xvfb "
-                            "under WebDriver BiDi it never has",
-            // browsingContext.close of its only tab is answered, but the tab
-            // is still listed, and the browser answers, 20 s later.
-            .noTabClose = "Firefox's remote agent keeps its last tab listed after it has closed it",
+            .noFullScreen = "",
+            // browsingContext.close of its only tab is answered, with or
+            // without promptUnload, but the tab stays: still listed, no
+            // contextDestroyed event, the page not unloaded.
+            .noTabClose = "Firefox's remote agent answers the close of its last tab but leaves the tab open",
             .asksPageOnClose = true, // browsingContext.close with promptUnload
         },
         {
