@@ -160,12 +160,15 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
+    void tap(double x, double y) override;
+    void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
     bool closeTab() override;
     bool dialogOpened() override;
 
 private:
     BrowserSetup setup_;
+    std::optional<EmulatedDevice> device_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<BiDiChannel> channel_;
     std::string context_; // the tab's browsing context
@@ -184,12 +187,9 @@ std::string userPreferences(const std::vector<std::string>& preferences)
 }
 
 BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options)
-    : setup_(engine)
+    : setup_(engine, options)
+    , device_(options.device)
 {
-    if (options.device) {
-        throw std::logic_error(std::string(engine.name) +
-                               " is driven with no device emulation: Chromium's alone has it");
-    }
     // A browser that has gone makes a write fail, not end the caller.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> preferences = {
@@ -259,18 +259,19 @@ void BiDiBrowser::open(const std::string& url, const std::string& firstScript)
     }
     context_ = tree[0]["context"];
     channel_->call("script.addPreloadScript", {{"functionDeclaration", "() => {\n" + firstScript + "\n}"}});
+    if (const auto& device = device_) {
+        // The viewport and the pixel ratio; the screen stays the display's.
+        channel_->call("browsingContext.setViewport",
+                       {{"context", context_},
+                        {"viewport", {{"width", device->width}, {"height", device->height}}},
+                        {"devicePixelRatio", device->pixelRatio}});
+    }
     channel_->call("browsingContext.navigate", {{"context", context_}, {"url", url}, {"wait", "complete"}});
     // The page given the keyboard, as a person's click in it does: Firefox
     // leaves it with the address bar, where it was for about:blank, and a
     // page without it may not take the screen. At the top left corner, away
     // from the canvas.
-    const Json click = Json::array({{{"type", "pointer"},
-                                     {"id", "mouse"},
-                                     {"actions",
-                                      {{{"type", "pointerMove"}, {"x", 0}, {"y", 0}},
-                                       {{"type", "pointerDown"}, {"button", 0}},
-                                       {{"type", "pointerUp"}, {"button", 0}}}}}});
-    channel_->call("input.performActions", {{"context", context_}, {"actions", click}});
+    click(0, 0);
 }
 
 std::string BiDiBrowser::evaluate(const std::string& expression)
@@ -289,6 +290,19 @@ std::string BiDiBrowser::evaluate(const std::string& expression)
 void BiDiBrowser::press(const WebKey& key)
 {
     channel_->call("input.performActions", {{"context", context_}, {"actions", webDriverKeyActions(key)}});
+}
+
+void BiDiBrowser::tap(double x, double y)
+{
+    // A touch pointer: the page has its touch events, and the click of a tap.
+    channel_->call("input.performActions",
+                   {{"context", context_}, {"actions", webDriverPointerActions(x, y, "touch")}});
+}
+
+void BiDiBrowser::click(double x, double y)
+{
+    channel_->call("input.performActions",
+                   {{"context", context_}, {"actions", webDriverPointerActions(x, y, "mouse")}});
 }
 
 std::string BiDiBrowser::screenshot(double x, double y, double width, double height)

@@ -26,17 +26,21 @@ using Json = nlohmann::json;
 // and window manager where its row asks for them; gone with the browser.
 class BrowserSetup {
 public:
-    explicit BrowserSetup(const BrowserEngine& engine);
+    // A device that the engine's display stands in for (DeviceEmulation::display)
+    // makes the screen the device's, in its device pixels.
+    BrowserSetup(const BrowserEngine& engine, const BrowserOptions& options);
     BrowserSetup(const BrowserSetup&) = delete;
     BrowserSetup& operator=(const BrowserSetup&) = delete;
 
     const std::filesystem::path& profile() const { return profile_.path(); }
     // The browser's own variables: DISPLAY where it has a display, and a home
-    // inside the profile, so that nothing of the machine's user is read.
+    // inside the profile, so that nothing of the machine's user is read; GTK's
+    // scale where the display stands in for a device of another pixel ratio.
     std::vector<std::string> environment() const;
 
 private:
     ScratchFolder profile_;
+    int scale_ = 1;
     std::unique_ptr<XServer> display_;
     std::unique_ptr<WindowManager> windowManager_;
 };
@@ -74,6 +78,9 @@ std::string decodeBase64(const std::string& text);
 std::string webDriverKey(const std::string& key);
 // The key actions of WebDriver (classic and BiDi) that press and release it.
 Json webDriverKeyActions(const WebKey& key);
+// The pointer actions of WebDriver (classic and BiDi) that press and release
+// a pointer of this type ("mouse" or "touch") at the point of the viewport.
+Json webDriverPointerActions(double x, double y, const std::string& pointerType);
 
 std::unique_ptr<Browser> startDevToolsBrowser(const BrowserEngine& engine, const BrowserOptions& options);
 std::unique_ptr<Browser> startBiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options);

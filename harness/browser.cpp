@@ -1,6 +1,7 @@
 #include "browser-protocols.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,11 +18,22 @@ std::string WebKey::describe() const
     return (control ? "Ctrl+" : "") + std::string(shift ? "Shift+" : "") + key;
 }
 
-BrowserSetup::BrowserSetup(const BrowserEngine& engine)
+BrowserSetup::BrowserSetup(const BrowserEngine& engine, const BrowserOptions& options)
     : profile_(std::string("browser-") + engine.name)
 {
+    ServerOptions screen;
+    if (options.device && engine.deviceEmulation == DeviceEmulation::display) {
+        const double ratio = options.device->pixelRatio;
+        scale_ = static_cast<int>(std::lround(ratio));
+        if (scale_ < 1 || scale_ != ratio) {
+            throw std::invalid_argument(std::string(engine.name) + " scales its display by whole numbers only, not " +
+                                        std::to_string(ratio));
+        }
+        screen.width = options.device->width * scale_;
+        screen.height = options.device->height * scale_;
+    }
     if (engine.needsDisplay) {
-        display_ = std::make_unique<XServer>();
+        display_ = std::make_unique<XServer>(screen);
         if (*engine.windowManager != '\0') {
             windowManager_ = std::make_unique<WindowManager>(*display_, engine.windowManager);
         }
@@ -37,6 +49,9 @@ std::vector<std::string> BrowserSetup::environment() const
                                        "XDG_DATA_HOME=" + (home / ".local/share").string()};
     if (display_) {
         variables.push_back(display_->displayVariable());
+    }
+    if (scale_ != 1) {
+        variables.push_back("GDK_SCALE=" + std::to_string(scale_));
     }
     return variables;
 }
@@ -144,9 +159,20 @@ Json webDriverKeyActions(const WebKey& key)
     return Json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", actions}}});
 }
 
+Json webDriverPointerActions(double x, double y, const std::string& pointerType)
+{
+    return Json::array({{{"type", "pointer"},
+                         {"id", pointerType},
+                         {"parameters", {{"pointerType", pointerType}}},
+                         {"actions",
+                          {{{"type", "pointerMove"}, {"x", std::lround(x)}, {"y", std::lround(y)}},
+                           {{"type", "pointerDown"}, {"button", 0}},
+                           {{"type", "pointerUp"}, {"button", 0}}}}}});
+}
+
 void Browser::tap(double /*x*/, double /*y*/)
 {
-    throw std::logic_error("the harness taps only in Chromium, whose DevTools protocol emulates a touch screen");
+    throw std::logic_error("this engine's protocol gives a page no touch");
 }
 
 std::unique_ptr<Browser> startBrowser(const BrowserEngine& engine, const BrowserOptions& options)

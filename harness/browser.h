@@ -34,6 +34,15 @@ enum class BrowserScreenshot : std::uint8_t {
     viewportCropped, // the picture of the whole viewport, cut to the box here
 };
 
+// How an engine is made to stand in for a phone or a screen of another
+// pixel ratio (an EmulatedDevice).
+enum class DeviceEmulation : std::uint8_t {
+    protocol, // its protocol sets the viewport's size and the pixel ratio
+    // Its display is the device's screen, in device pixels, which GTK scales
+    // by the ratio (GDK_SCALE, whole numbers only), and its window covers it.
+    display,
+};
+
 // One browser engine: what starts it, how it is driven, and where it differs
 // from the others, each with its reason.
 struct BrowserEngine {
@@ -65,13 +74,23 @@ struct BrowserEngine {
     // Whether closing the tab asks the page first, so that a page that asks
     // its visitor to stay would show a dialog.
     bool asksPageOnClose;
+    DeviceEmulation deviceEmulation;
+    // Why a page on an emulated device cannot be seen to come back from full
+    // screen to the box it had; empty where it can.
+    const char* noDeviceFullScreen;
+    // Why its viewport can be wider than an emulated device's, when it is;
+    // empty where it is always the device's width.
+    const char* wideViewport;
+    // Why a tap on a touch screen cannot be given to a page in it; empty
+    // where it can.
+    const char* noTouch;
 };
 
 // Every engine the web tests run in.
 const std::vector<BrowserEngine>& browserEngines();
 
-// A phone or a screen that the browser stands in for (Chromium's device
-// emulation; the other engines' protocols offer none).
+// A phone or a screen that the browser stands in for, as its row's
+// deviceEmulation says.
 struct EmulatedDevice {
     int width = 0; // the screen and the viewport, in CSS pixels
     int height = 0;
@@ -104,9 +123,10 @@ public:
     // Presses and releases the key, as a person's typing does.
     virtual void press(const WebKey& key) = 0;
     // Touches the page at this point, in CSS pixels, and lifts the finger: a
-    // tap, on the emulated device's touch screen. Only Chromium's protocol
-    // emulates one here; the others throw.
+    // tap, on a touch screen; throws in an engine whose row has noTouch.
     virtual void tap(double x, double y);
+    // Clicks the mouse's main button at this point, in CSS pixels.
+    virtual void click(double x, double y) = 0;
 
     // A PNG image of this box of the page, in CSS pixels, from the top left
     // corner of the viewport.

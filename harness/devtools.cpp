@@ -175,6 +175,7 @@ public:
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
     void tap(double x, double y) override;
+    void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
     bool closeTab() override;
     bool dialogOpened() override;
@@ -189,7 +190,7 @@ private:
 };
 
 DevToolsBrowser::DevToolsBrowser(const BrowserEngine& engine, const BrowserOptions& options)
-    : setup_(engine)
+    : setup_(engine, options)
     , device_(options.device)
 {
     // A browser that has gone makes a write fail, not end the caller.
@@ -300,6 +301,15 @@ void DevToolsBrowser::tap(double x, double y)
     channel_->call("Input.dispatchTouchEvent",
                    {{"type", "touchStart"}, {"touchPoints", Json::array({Json{{"x", x}, {"y", y}}})}}, session_);
     channel_->call("Input.dispatchTouchEvent", {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_);
+}
+
+void DevToolsBrowser::click(double x, double y)
+{
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        channel_->call("Input.dispatchMouseEvent",
+                       {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}},
+                       session_);
+    }
 }
 
 std::string DevToolsBrowser::screenshot(double x, double y, double width, double height)

@@ -27,6 +27,12 @@ const std::vector<BrowserEngine>& browserEngines()
             .noFullScreen = "",
             .noTabClose = "",
             .asksPageOnClose = true,
+            // DevTools' Emulation.setDeviceMetricsOverride, with the screen
+            // the device's too, and setTouchEmulationEnabled.
+            .deviceEmulation = DeviceEmulation::protocol,
+            .noDeviceFullScreen = "",
+            .wideViewport = "",
+            .noTouch = "",
         },
         {
             .name = "firefox",
@@ -52,6 +58,12 @@ const std::vector<BrowserEngine>& browserEngines()
             // contextDestroyed event, the page not unloaded.
             .noTabClose = "Firefox's remote agent answers the close of its last tab but leaves the tab open",
             .asksPageOnClose = true, // browsingContext.close with promptUnload
+            // browsingContext.setViewport, with a devicePixelRatio; the
+            // screen stays the display's, which the page has in full screen.
+            .deviceEmulation = DeviceEmulation::protocol,
+            .noDeviceFullScreen = "",
+            .wideViewport = "",
+            .noTouch = "", // input.performActions with a touch pointer
         },
         {
             .name = "webkit",
@@ -77,6 +89,20 @@ const std::vector<BrowserEngine>& browserEngines()
             .noTabClose = "",
             // WebDriver's Close Window does not ask the page.
             .asksPageOnClose = false,
+            // WebDriver has no emulation of a device: GTK scales the window
+            // of WebKitGTK by GDK_SCALE, which WebKit takes as its pixel
+            // ratio, on a display of the device's own size.
+            .deviceEmulation = DeviceEmulation::display,
+            // The page's leaving full screen makes MiniBrowser leave its
+            // window's full screen too, and its toolbar comes back.
+            .noDeviceFullScreen = "on a device MiniBrowser's window is full screen, which the page's leaving full "
+                                  "screen ends, giving back a window with a toolbar and a wider page",
+            // Seen at 334 CSS pixels at a ratio of 2: more than a small phone's 320.
+            .wideViewport = "MiniBrowser's window keeps a least width, even in full screen, which can be more than "
+                            "a small phone's",
+            // Its driver takes the actions of a touch pointer, but gives the
+            // page a mouse's (pointerType "mouse", no touch events).
+            .noTouch = "WebKitWebDriver gives the page a touch pointer's actions as a mouse's",
         },
     };
     return engines;

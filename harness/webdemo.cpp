@@ -24,7 +24,8 @@ constexpr const char* watcher = R"(
     setTimeout(() => window.depthDemoKeys.push([event.key, event.defaultPrevented]));
   }, true);
   window.depthDemoFrames = 0;
-  for (const type of [WebGLRenderingContext, WebGL2RenderingContext]) {
+  // (A browser with WebGL switched off may have neither.)
+  for (const type of [self.WebGLRenderingContext, self.WebGL2RenderingContext].filter(Boolean)) {
     const clear = type.prototype.clear;
     type.prototype.clear = function (mask) {
       ++window.depthDemoFrames;

@@ -87,6 +87,8 @@ public:
     }
     // Taps the point of the page, in CSS pixels, as a finger does.
     void tap(double x, double y) { browser_->tap(x, y); }
+    // Clicks the point of the page, in CSS pixels, with the mouse.
+    void click(double x, double y) { browser_->click(x, y); }
     // The canvas's box on the page, and its drawing buffer's size.
     Box canvasBox();
     std::pair<int, int> canvasSize();

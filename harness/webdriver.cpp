@@ -70,6 +70,7 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
+    void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
     bool closeTab() override;
     bool dialogOpened() override;
@@ -83,18 +84,16 @@ private:
     std::pair<http::status, Json> send(http::verb method, const std::string& target, const Json& body);
 
     BrowserSetup setup_;
+    std::optional<EmulatedDevice> device_;
     std::unique_ptr<Process> driver_;
     int port_ = 0;
     std::string session_;
 };
 
 WebDriverBrowser::WebDriverBrowser(const BrowserEngine& engine, const BrowserOptions& options)
-    : setup_(engine)
+    : setup_(engine, options)
+    , device_(options.device)
 {
-    if (options.device) {
-        throw std::logic_error(std::string(engine.name) +
-                               " is driven with no device emulation: Chromium's alone has it");
-    }
     std::vector<std::string> argv = engine.command;
     argv.emplace_back("--port=0"); // a free port, which it does not say: its socket does
     driver_ = std::make_unique<Process>(argv, setup_.environment());
@@ -108,6 +107,12 @@ WebDriverBrowser::WebDriverBrowser(const BrowserEngine& engine, const BrowserOpt
     std::vector<std::string> browser = engine.browser;
     if (!options.webGl) {
         browser.insert(browser.end(), engine.withoutWebGl.begin(), engine.withoutWebGl.end());
+    }
+    if (options.device) {
+        // Its window is as wide as its toolbar at the least (447 CSS pixels
+        // here), wider than a phone; full screen, it has none, and its page
+        // the screen's size (DeviceEmulation::display).
+        browser.emplace_back("--full-screen");
     }
     const Json arguments(std::vector<std::string>(browser.begin() + 1, browser.end()));
     const Json capabilities{
@@ -183,6 +188,11 @@ std::string WebDriverBrowser::evaluate(const std::string& expression)
 void WebDriverBrowser::press(const WebKey& key)
 {
     request(http::verb::post, "actions", {{"actions", webDriverKeyActions(key)}});
+}
+
+void WebDriverBrowser::click(double x, double y)
+{
+    request(http::verb::post, "actions", {{"actions", webDriverPointerActions(x, y, "mouse")}});
 }
 
 std::string WebDriverBrowser::screenshot(double x, double y, double width, double height)

@@ -54,7 +54,7 @@ XServer::XServer(const ServerOptions& options)
     for (const auto& [name, text] : kind.files) {
         writeFile(folder_.path() / name, text);
     }
-    const Substitutions values{{"{size}", std::to_string(screenWidth) + "x" + std::to_string(screenHeight)},
+    const Substitutions values{{"{size}", std::to_string(options.width) + "x" + std::to_string(options.height)},
                                {"{depth}", std::to_string(options.depth)},
                                {"{folder}", folder_.path().string()}};
     std::vector<std::string> argv;

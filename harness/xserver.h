@@ -36,12 +36,14 @@ struct ServerOptions {
     const ServerKind* kind = &servers::xvfb;
     int depth = 24; // bits per pixel of the screen
     std::vector<std::string> arguments{}; // more options, such as -extension GLX
+    int width = screenWidth; // of its screen, in pixels
+    int height = screenHeight;
 };
 
 class XServer {
 public:
     // Starts the server on a display number it picks itself, with one screen
-    // of screenWidth x screenHeight, and waits until it takes clients.
+    // of the options' size, and waits until it takes clients.
     explicit XServer(const ServerOptions& options = {});
     ~XServer(); // stops the server and waits for it
     XServer(const XServer&) = delete;

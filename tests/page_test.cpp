@@ -39,32 +39,20 @@ const WebKey space{" ", "Space"};
 
 constexpr int windowSize = 500; // the program's window, in CSS pixels
 
-// These tests use what Chromium's DevTools protocol alone offers here: the
-// emulation of a device, its touch screen, and its switch for WebGL.
-const harness::BrowserEngine& chromium()
-{
-    const auto& rows = harness::browserEngines();
-    const auto found = std::ranges::find_if(rows, [](const auto& row) { return std::string(row.name) == "chromium"; });
-    if (found == rows.end()) {
-        throw std::logic_error("no browser row for chromium");
+// A test of the page in each browser's row, and one over the rows with
+// cases of its own; the page opened in the row's browser.
+class InEachBrowser : public OnPage {};
+
+template <typename Case>
+class InEachBrowserWith : public testing::TestWithParam<std::tuple<harness::BrowserEngine, Case>> {
+protected:
+    void SetUp() override { runOn(pagePlatform(browser())); }
+    const harness::BrowserEngine& browser() const { return std::get<0>(this->GetParam()); }
+    const Case& testCase() const { return std::get<1>(this->GetParam()); }
+    std::unique_ptr<WebDemo> openPage(const BrowserOptions& options = {}) const
+    {
+        return std::make_unique<WebDemo>(browser(), WEB_PAGE_DIR, options);
     }
-    return *found;
-}
-
-std::unique_ptr<WebDemo> openPage(const BrowserOptions& options = {})
-{
-    return std::make_unique<WebDemo>(chromium(), WEB_PAGE_DIR, options);
-}
-
-// A test of the page in Chromium.
-class InChromium : public testing::Test {
-protected:
-    void SetUp() override { runOn(pagePlatform(chromium())); }
-};
-
-template <typename Case> class InChromiumWith : public testing::TestWithParam<Case> {
-protected:
-    void SetUp() override { runOn(pagePlatform(chromium())); }
 };
 
 Json evaluateJson(WebDemo& page, const std::string& expression)
@@ -158,8 +146,8 @@ std::string buttonFor(const WebKey& key)
     return "#keys button[data-key=\"" + key.key + "\"]";
 }
 
-// The devices that the page is tried on, each with the browser's device
-// emulation, which is Chromium's own (DevTools' Emulation domain).
+// The devices that the page is tried on, each as the browser's row stands
+// in for it (BrowserEngine::deviceEmulation).
 struct Device {
     const char* name;
     EmulatedDevice device;
@@ -175,27 +163,27 @@ const std::array<Device, 2> phones{{{"SmallPhone", {320, 568, 2, true}, false}, 
 const std::array<Device, 2> screens{
     {{"Screen", {1280, 800, 1, false}, true}, {"HiDpiScreen", {1280, 800, 2, false}, true}}};
 
-std::unique_ptr<WebDemo> openOnDevice(const Device& device)
-{
-    return openPage({.webGl = true, .device = device.device});
-}
-
-class WebDevice : public InChromiumWith<Device> {};
-class WebTouch : public InChromiumWith<Device> {};
+class WebDevice : public InEachBrowserWith<Device> {
+protected:
+    std::unique_ptr<WebDemo> openOnDevice() const { return openPage({.webGl = true, .device = testCase().device}); }
+};
 
 // The canvas is the program's 500x500 window in CSS pixels, or the page's
 // width within its margins where that is less, square, with no sideways
-// scroll; its buffer has the screen's pixels, also in full screen, and the
-// picture is the one the program draws at that size, also back from full
-// screen (where GLUT reads the size back from the canvas). The buttons
-// are a finger's size and on the screen; the explanation is beside the
-// canvas or below it.
+// scroll; its buffer has the screen's pixels, and the picture is the one the
+// program draws at that size. The buttons are a finger's size and on the
+// screen; the explanation is beside the canvas or below it.
 TEST_P(WebDevice, PageFitsTheScreenAndDrawsAtItsPixels)
 {
-    const auto page = openOnDevice(GetParam());
+    const auto page = openOnDevice();
     ASSERT_TRUE(showsScene(*page, true));
     ASSERT_TRUE(bufferFollowsTheBox(*page));
-    EXPECT_EQ(std::stod(page->evaluate("devicePixelRatio")), GetParam().device.pixelRatio);
+    EXPECT_EQ(std::stod(page->evaluate("devicePixelRatio")), testCase().device.pixelRatio);
+    const int viewport = std::stoi(page->evaluate("innerWidth"));
+    if (viewport > testCase().device.width && *browser().wideViewport != '\0') {
+        GTEST_SKIP() << browser().wideViewport << " (" << viewport << " CSS pixels)";
+    }
+    EXPECT_EQ(viewport, testCase().device.width) << "the viewport's width";
 
     const auto canvas = page->canvasBox();
     const double pageWidth = std::stod(page->evaluate("document.documentElement.clientWidth"));
@@ -215,12 +203,30 @@ TEST_P(WebDevice, PageFitsTheScreenAndDrawsAtItsPixels)
         EXPECT_LE(button.x + button.width, pageWidth) << key.describe() << "'s button is " << button.describe();
     }
     const auto explanation = elementBox(*page, "#explanation");
-    if (GetParam().explanationBeside) {
+    if (testCase().explanationBeside) {
         EXPECT_GE(explanation.x, canvas.x + canvas.width) << "the explanation is at " << explanation.describe();
         EXPECT_LT(explanation.y, canvas.y + canvas.height) << "the explanation is at " << explanation.describe();
     } else {
         EXPECT_GE(explanation.y, canvas.y + canvas.height) << "the explanation is at " << explanation.describe();
     }
+}
+
+// In full screen the buffer is the screen's size times the ratio; back from
+// it the box, the buffer and the picture are as before (where GLUT reads the
+// size back from the canvas).
+class WebDeviceFullScreen : public WebDevice {};
+
+TEST_P(WebDeviceFullScreen, DrawsAtTheScreensPixelsAndBack)
+{
+    for (const char* unseen : {browser().noFullScreen, browser().noDeviceFullScreen}) {
+        if (*unseen != '\0') {
+            GTEST_SKIP() << unseen;
+        }
+    }
+    const auto page = openOnDevice();
+    ASSERT_TRUE(showsScene(*page, true));
+    ASSERT_TRUE(bufferFollowsTheBox(*page));
+    const auto canvas = page->canvasBox();
 
     page->press(webKeys::f1);
     ASSERT_TRUE(takesTheScreen(*page));
@@ -234,43 +240,76 @@ TEST_P(WebDevice, PageFitsTheScreenAndDrawsAtItsPixels)
     EXPECT_TRUE(showsScene(*page, true));
 }
 
-// A tap on each button does what its key does: D switches the depth test
-// (and the explanation with it), F1 takes the screen, Esc ends the demo.
-// Back from full screen by the key, as the F1 button lies under the canvas
-// that has the screen.
-TEST_P(WebTouch, ButtonsDoWhatTheirKeysDo)
+INSTANTIATE_TEST_SUITE_P(Phones, WebDevice,
+                         testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::ValuesIn(phones)),
+                         platformAndCaseName);
+INSTANTIATE_TEST_SUITE_P(Screens, WebDevice,
+                         testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::ValuesIn(screens)),
+                         platformAndCaseName);
+// Full screen on the phone of the highest ratio and the HiDPI screen.
+INSTANTIATE_TEST_SUITE_P(Web, WebDeviceFullScreen,
+                         testing::Combine(testing::ValuesIn(harness::browserEngines()),
+                                          testing::Values(phones[1], screens[1])),
+                         platformAndCaseName);
+
+// A finger on a phone, or a mouse on a screen.
+struct Pointer {
+    const char* name;
+    std::optional<EmulatedDevice> device;
+    bool touch; // a tap, else a click
+};
+
+void PrintTo(const Pointer& pointer, std::ostream* out)
 {
-    const auto page = openOnDevice(GetParam());
+    *out << pointer.name;
+}
+
+class WebPointer : public InEachBrowserWith<Pointer> {};
+
+// A tap or a click on each button does what its key does: D switches the
+// depth test (and the explanation with it), F1 takes the screen, Esc ends
+// the demo. Back from full screen by the key, as the F1 button lies under
+// the canvas that has the screen.
+TEST_P(WebPointer, ButtonsDoWhatTheirKeysDo)
+{
+    if (testCase().touch && *browser().noTouch != '\0') {
+        GTEST_SKIP() << browser().noTouch;
+    }
+    const auto page = openPage({.webGl = true, .device = testCase().device});
     ASSERT_TRUE(showsScene(*page, true));
-    auto tap = [&](const WebKey& key) {
+    auto press = [&](const WebKey& key) {
         const auto button = elementBox(*page, buttonFor(key));
-        page->tap(button.x + (button.width / 2), button.y + (button.height / 2));
+        const double x = button.x + (button.width / 2);
+        const double y = button.y + (button.height / 2);
+        testCase().touch ? page->tap(x, y) : page->click(x, y);
     };
 
     for (const bool depthTest : {false, true}) {
-        SCOPED_TRACE(std::string("a tap on D, then the depth test ") + (depthTest ? "on" : "off"));
-        tap(webKeys::d);
+        SCOPED_TRACE(std::string("D's button, then the depth test ") + (depthTest ? "on" : "off"));
+        press(webKeys::d);
         ASSERT_TRUE(showsScene(*page, depthTest));
         EXPECT_TRUE(explanationSaysItIs(*page, depthTest ? "on" : "off"));
     }
 
-    tap(webKeys::f1);
-    ASSERT_TRUE(takesTheScreen(*page)) << "after a tap on F1";
+    press(webKeys::f1);
+    ASSERT_TRUE(takesTheScreen(*page)) << "after F1's button";
     page->press(webKeys::f1);
     ASSERT_TRUE(harness::waitUntil([&] { return !page->fullScreen(); })) << "the canvas stays in full screen";
 
-    tap(webKeys::escape);
-    ASSERT_TRUE(harness::waitUntil([&] { return !page->status().empty(); })) << "a tap on Esc did not end the demo";
+    press(webKeys::escape);
+    ASSERT_TRUE(harness::waitUntil([&] { return !page->status().empty(); })) << "Esc's button did not end the demo";
     EXPECT_NE(page->status().find("exit status 1"), std::string::npos) << page->status();
     EXPECT_TRUE(explanationSaysItIs(*page, "ended"));
     EXPECT_TRUE(buttonsDisabled(*page));
 }
 
-INSTANTIATE_TEST_SUITE_P(Phones, WebDevice, testing::ValuesIn(phones), caseName);
-INSTANTIATE_TEST_SUITE_P(Screens, WebDevice, testing::ValuesIn(screens), caseName);
 // One phone: what a tap does is the same at any width (WebDevice holds the
 // layout at each).
-INSTANTIATE_TEST_SUITE_P(Phones, WebTouch, testing::Values(phones[1]), caseName);
+const std::array<Pointer, 2> pointers{
+    {{"TouchOnPhone", phones[1].device, true}, {"MouseOnScreen", std::nullopt, false}}};
+INSTANTIATE_TEST_SUITE_P(Web, WebPointer,
+                         testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::ValuesIn(pointers)),
+                         platformAndCaseName);
 
 // Each key event that reaches the window, as
 // the program's toolkit reads it.
@@ -283,11 +322,11 @@ constexpr const char* keyRecorder = R"(
   }
 )";
 
-class WebButtons : public InChromium {};
+class WebButtons : public InEachBrowser {};
 
 // Without a pointer: Tab reaches the buttons in order, Enter and Space press
 // them, and a button's key events are the keyboard's own.
-TEST_F(WebButtons, TabReachesThemAndEnterOrSpacePressesThem)
+TEST_P(WebButtons, TabReachesThemAndEnterOrSpacePressesThem)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true));
@@ -336,13 +375,13 @@ std::vector<std::string> mainCppLines()
     return lines;
 }
 
-class WebExplanation : public InChromium {};
+class WebExplanation : public InEachBrowser {};
 
 // The explanation says what the program does, not what was pressed: a
 // Ctrl+D reaches the page, but the toolkit hands the program no key with
 // Ctrl, so the depth test and the explanation stay as they are. The code it
 // shows is main.cpp's.
-TEST_F(WebExplanation, FollowsTheProgramsDepthTestWithMainCppsLines)
+TEST_P(WebExplanation, FollowsTheProgramsDepthTestWithMainCppsLines)
 {
     struct Step {
         WebKey key;
@@ -409,7 +448,11 @@ void PrintTo(const SourceEdit& edit, std::ostream* out)
     *out << edit.name;
 }
 
-class WebPageBuild : public InChromiumWith<SourceEdit> {};
+// No browser: the build's script alone, among the web tests.
+class WebPageBuild : public testing::TestWithParam<SourceEdit> {
+protected:
+    void SetUp() override { runOn(linuxPlatform(), {"web"}); }
+};
 
 TEST_P(WebPageBuild, FailsWhereMainCppLacksTheLinesItShows)
 {
@@ -458,14 +501,14 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceEdit{"DisplayDefinedTwice", "void idle()", "void display()", "display() is defined 2 times"}),
     caseName);
 
-class WebPage : public InChromium {};
+class WebPage : public InEachBrowser {};
 
 // With WebGL switched off the page says why it cannot show the demo, with
 // the browser's own reason, and does not start it: no frame, no error, no
 // button to press; the explanation is still there to read.
-TEST_F(WebPage, SaysWhenTheBrowserCannotDraw)
+TEST_P(WebPage, SaysWhenTheBrowserCannotDraw)
 {
-    const auto page = openPage({.webGl = false, .device = std::nullopt});
+    const auto page = std::make_unique<WebDemo>(GetParam(), WEB_PAGE_DIR, BrowserOptions{.webGl = false});
     const std::string reason = page->evaluate(
         "(() => { let reason = ''; const probe = document.createElement('canvas');"
         " probe.addEventListener('webglcontextcreationerror', (event) => { reason = event.statusMessage; });"
@@ -489,7 +532,7 @@ TEST_F(WebPage, SaysWhenTheBrowserCannotDraw)
 // The page's policy lets nothing in from another site: a request for a
 // script, an image or data from another origin (the same server by another
 // name) is refused by it.
-TEST_F(WebPage, PolicyRefusesEverythingFromAnotherSite)
+TEST_P(WebPage, PolicyRefusesEverythingFromAnotherSite)
 {
     const auto page = openPage();
     ASSERT_TRUE(showsScene(*page, true)) << "the page does not run under its own policy";
@@ -510,6 +553,10 @@ TEST_F(WebPage, PolicyRefusesEverythingFromAnotherSite)
       }))");
     EXPECT_EQ(refused, Json::parse(R"(["connect-src", "img-src", "script-src-elem"])"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Web, WebButtons, testing::ValuesIn(harness::browserEngines()), platformName);
+INSTANTIATE_TEST_SUITE_P(Web, WebExplanation, testing::ValuesIn(harness::browserEngines()), platformName);
+INSTANTIATE_TEST_SUITE_P(Web, WebPage, testing::ValuesIn(harness::browserEngines()), platformName);
 
 } // namespace
 #endif
