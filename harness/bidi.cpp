@@ -267,10 +267,8 @@ void BiDiBrowser::open(const std::string& url, const std::string& firstScript)
                         {"devicePixelRatio", device->pixelRatio}});
     }
     channel_->call("browsingContext.navigate", {{"context", context_}, {"url", url}, {"wait", "complete"}});
-    // The page given the keyboard, as a person's click in it does: Firefox
-    // leaves it with the address bar, where it was for about:blank, and a
-    // page without it may not take the screen. At the top left corner, away
-    // from the canvas.
+    // A click in the page, as a person's who has just opened it, at the top
+    // left corner, away from the canvas and the buttons.
     click(0, 0);
 }
 

@@ -95,7 +95,10 @@ struct EmulatedDevice {
     int width = 0; // the screen and the viewport, in CSS pixels
     int height = 0;
     double pixelRatio = 1; // devicePixelRatio: device pixels to a CSS pixel
-    bool touch = false; // a phone: a touch screen, and the viewport the page's meta tag asks for
+    // A phone: in Chromium's emulation a touch screen, and the viewport the
+    // page's meta tag asks for; the others take a tap as it comes and lay the
+    // page out at the viewport's width, which the tag asks for too.
+    bool touch = false;
 };
 
 struct BrowserOptions {
