@@ -503,6 +503,12 @@ void XClient::setKeyRepeat(int delayMilliseconds, int intervalMilliseconds)
     XSync(connection(), False);
 }
 
+void XClient::stopKeyRepeat()
+{
+    XAutoRepeatOff(connection());
+    XSync(connection(), False);
+}
+
 void XClient::watchKeyPresses(Window window)
 {
     XSelectInput(connection(), window, KeyPressMask);

@@ -133,6 +133,8 @@ public:
     void release(const Key& key);
     // How soon and how often the server repeats a held key.
     void setKeyRepeat(int delayMilliseconds, int intervalMilliseconds);
+    // Has the server repeat no held key (xset r off).
+    void stopKeyRepeat();
 
     // Starts counting the key presses that reach the window; the count is of
     // the same events that the window's own client gets, repeats included.
