@@ -538,6 +538,22 @@ long XClient::keyPressesSeen(const Key& key)
     return code < keyPresses_.size() ? keyPresses_[code] : 0;
 }
 
+std::string XClient::keyPressesDescribed()
+{
+    XSync(connection(), False);
+    countEvents();
+    std::string described;
+    for (unsigned code = 0; code < keyPresses_.size(); ++code) {
+        if (keyPresses_[code] == 0) {
+            continue;
+        }
+        const char* name = XKeysymToString(XkbKeycodeToKeysym(connection(), static_cast<KeyCode>(code), 0, 0));
+        described += (described.empty() ? "" : ", ") + std::string(name != nullptr ? name : "a key of no name") + " " +
+            std::to_string(keyPresses_[code]);
+    }
+    return described.empty() ? "none" : described;
+}
+
 unsigned XClient::keyCode(KeySym symbol)
 {
     return XKeysymToKeycode(connection(), symbol);

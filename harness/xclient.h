@@ -140,6 +140,8 @@ public:
     // the same events that the window's own client gets, repeats included.
     void watchKeyPresses(Window window);
     long keyPressesSeen(const Key& key);
+    // Those counted so far, by the key's name: "d 2, F1 1", or "none".
+    std::string keyPressesDescribed();
     // The key code of the key on the server's keyboard; 0 if it has none.
     unsigned keyCode(KeySym symbol);
 
