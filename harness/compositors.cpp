@@ -55,6 +55,7 @@ CompositorRow gnomeShell()
     row.settle = [](const Compositor& shell, Clock::duration timeout) {
         GnomeShell(shell.sessionBus()).settle(timeout);
     };
+    row.keyFocus = [](const Compositor& shell) { return GnomeShell(shell.sessionBus()).describeKeyFocus(); };
     return row;
 }
 

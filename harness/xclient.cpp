@@ -456,6 +456,25 @@ void XClient::focus(Window window)
     XSync(connection(), False);
 }
 
+std::string XClient::describeFocus()
+{
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(connection(), &focused, &revert);
+    if (focused == None) {
+        return "None";
+    }
+    if (focused == PointerRoot) {
+        return "PointerRoot";
+    }
+    std::ostringstream text;
+    text << "0x" << std::hex << focused;
+    if (const auto name = title(focused); !name.empty()) {
+        text << " \"" << name << "\"";
+    }
+    return text.str();
+}
+
 unsigned XClient::codeOf(const Key& key)
 {
     return key.code != 0 ? key.code : XKeysymToKeycode(connection(), key.symbol);

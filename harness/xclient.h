@@ -126,6 +126,9 @@ public:
     std::vector<TypedKey> keyboardMap();
 
     void focus(Window window);
+    // Where the input focus is, for messages: the window (its title, if it
+    // has one), or None or PointerRoot.
+    std::string describeFocus();
     // Presses and releases the key through XTest.
     void tap(const Key& key);
     // Holds the key down, or lets it go; held, the server repeats it.
