@@ -52,6 +52,13 @@ CompositorRow gnomeShell()
     row.command = {"/usr/bin/gnome-shell", "--headless",       "--wayland",
                    "--virtual-monitor",    "{width}x{height}", "--unsafe-mode"};
     row.systemBus = true;
+    // And no notification banners (Do Not Disturb, in GNOME's words): run as
+    // root, the shell shows "Logged in as a privileged user" as it starts,
+    // and where the pointer lies over a banner the shell expands it and
+    // gives it the keyboard focus; an F1 then went to the banner, not to the
+    // window.
+    row.files = {{".config/glib-2.0/settings/keyfile",
+                  gnomeNoRepeat + "[org/gnome/desktop/notifications]\nshow-banners=false\n"}};
     row.settle = [](const Compositor& shell, Clock::duration timeout) {
         GnomeShell(shell.sessionBus()).settle(timeout);
     };
