@@ -4,35 +4,29 @@
 // the icon itself, for the switchers and task bars that show a window's own.
 // freeglut sets neither and has no call that asks for them.
 //
-// The linker runs this in place of glutCreateWindow (--wrap=glutCreateWindow,
-// on the Linux program's link line alone): main.cpp calls the toolkit as any
-// GLUT program does, and this sets the two properties the moment the toolkit
-// has made the window, on the toolkit's own display connection. The toolkit
-// makes the new window's context current before it returns, so GLX names the
-// window. Other ways were more surprising: a call in main.cpp would tie the
-// one portable source to X11; a preloaded library would act only where it is
-// preloaded; watching the window from another process would race the desktop.
-//
-// The toolkit has already mapped the window by then (it maps it first), so
-// a window manager may take the window in a moment before the two properties
-// arrive; the usual ones read them again when they change, and GNOME Shell
-// matches the window to its entry anew (tests/gnome_test.cpp). The icon's
-// pixels are docs/icon.png's, converted at build time (CMakeLists.txt).
+// Both must be on the window before it is mapped: a window manager reads
+// them when it takes the window, and some write their own in the meantime
+// (Openbox puts its default icon on a window that has none, and would
+// overwrite one that arrived while it was taking the window). So the program
+// defines XMapWindow itself: the toolkit's call of it binds to this one (the
+// executable's definition comes first, and the link exports it), which sets
+// the two properties on the window, on the toolkit's own connection, then
+// maps it with Xlib's own XMapWindow. The toolkit maps nothing but the demo's
+// one window. main.cpp calls the toolkit as any GLUT program does: a call in
+// it would tie the one portable source to X11, a preloaded library would act
+// only where it is preloaded, and watching the window from another process
+// would race the desktop. The icon's pixels are docs/icon.png's, converted at
+// build time (CMakeLists.txt).
 #include "window-icon.h"
 
-#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <dlfcn.h>
+
 #include <array>
 #include <vector>
-
-// The linker's names for the toolkit's function and for this one in its place.
-extern "C" {
-int __real_glutCreateWindow(const char* title); // NOLINT(bugprone-reserved-identifier): the linker's name
-int __wrap_glutCreateWindow(const char* title); // NOLINT(bugprone-reserved-identifier): the linker's name
-}
 
 namespace {
 
@@ -51,18 +45,14 @@ void sayWhatItIs(Display* display, Window window)
     icon.insert(icon.end(), std::begin(windowIconPixels), std::end(windowIconPixels));
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
-    XFlush(display);
 }
 
 } // namespace
 
-int __wrap_glutCreateWindow(const char* title) // NOLINT(bugprone-reserved-identifier): the linker's name
+extern "C" int XMapWindow(Display* display, Window window)
 {
-    const int id = __real_glutCreateWindow(title);
-    Display* display = glXGetCurrentDisplay();
-    const GLXDrawable window = glXGetCurrentDrawable();
-    if (display != nullptr && window != None) {
-        sayWhatItIs(display, window);
-    }
-    return id;
+    using Map = int (*)(Display*, Window);
+    static const auto xlibs = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "XMapWindow"));
+    sayWhatItIs(display, window);
+    return xlibs(display, window);
 }
