@@ -306,26 +306,36 @@ void Compositor::letThisUserIn()
 
 void Compositor::waitForWindowManager()
 {
+    // All of it within the start's timeout, as a window manager's start: on
+    // a busy machine GNOME Shell's Xwayland took more than 20 s to take a
+    // client.
+    const auto deadline = Clock::now() + startTimeout;
+    auto left = [&] { return std::max(Clock::duration(0s), deadline - Clock::now()); };
     std::unique_ptr<XClient> client;
-    waitUntil([&] {
-        try {
-            // (Written by the compositor about when it starts listening.)
-            if (!row_.authority.empty()) {
-                authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
+    std::string lastError;
+    waitUntil(
+        [&] {
+            try {
+                // (Written by the compositor about when it starts listening.)
+                if (!row_.authority.empty()) {
+                    authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
+                }
+                client = std::make_unique<XClient>(display_, authority_);
+            } catch (const std::runtime_error& error) {
+                lastError = error.what();
+                return !process_->running();
             }
-            client = std::make_unique<XClient>(display_, authority_);
-        } catch (const std::runtime_error&) {
-            return !process_->running();
-        }
-        return true;
-    });
+            return true;
+        },
+        left());
     if (!client) {
-        throw std::runtime_error("cannot connect to " + row_.name + "'s Xwayland at " + display_ + ":\n" + describe());
+        throw std::runtime_error("cannot connect to " + row_.name + "'s Xwayland at " + display_ + " (" + lastError +
+                                 "):\n" + describe());
     }
-    if (!waitUntil([&] { return client->fullScreenSupported(); })) {
+    if (!waitUntil([&] { return client->fullScreenSupported(); }, left())) {
         throw std::runtime_error(row_.name + " did not advertise full-screen support on Xwayland:\n" + describe());
     }
-    if (!client->takesNewWindows(defaultTimeout)) {
+    if (!client->takesNewWindows(left())) {
         throw std::runtime_error(row_.name + " does not take X windows in:\n" + describe());
     }
 }
@@ -457,9 +467,21 @@ void Compositor::type(const std::vector<KeySym>& held, KeySym symbol, bool waitF
     } catch (const std::runtime_error& error) {
         throw std::runtime_error(std::string(error.what()) + "\n" + describe());
     }
-    if (waitForIt && !waitUntil([&] { return watcher_->keyPressesSeen(key) > before; })) {
-        throw std::runtime_error(key.describe() + ", typed through " + keyboard_->describe() +
-                                 ", did not reach the window\n" + describe());
+    auto reached = [&] { return watcher_->keyPressesSeen(key) > before; };
+    if (waitForIt && !waitUntil(reached)) {
+        // Whether it is lost or only late, and where the keys go meanwhile.
+        std::string where = "the X input focus: " + watcher_->describeFocus();
+        if (row_.keyFocus != nullptr) {
+            where += "; " + row_.name + "'s: " + row_.keyFocus(*this);
+        }
+        const auto late = Clock::now();
+        const bool cameLate = waitUntil(reached);
+        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - late);
+        throw std::runtime_error(
+            key.describe() + ", typed through " + keyboard_->describe() + ", did not reach the window within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(defaultTimeout).count()) + " s (" +
+            (cameLate ? "it did " + std::to_string(after.count()) + " ms later" : "nor in as long again") + "); " +
+            where + "; the key presses that reached it: " + watcher_->keyPressesDescribed() + "\n" + describe());
     }
 }
 

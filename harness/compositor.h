@@ -63,6 +63,9 @@ struct CompositorRow {
     // What it takes, once it takes windows, before a window can have keys
     // (GNOME Shell leaves the overview it opens at start); none if null.
     void (*settle)(const Compositor&, Clock::duration) = nullptr;
+    // Its own account of where its keys go, for a key that did not reach
+    // the window; none if null.
+    std::string (*keyFocus)(const Compositor&) = nullptr;
 };
 
 // The row of the compositor with this name; throws where there is none.

@@ -16,11 +16,23 @@ namespace {
 // Alt+F4, which the compositor keeps to itself: the window never sees it.
 const std::vector<KeySym> altF4{XK_Alt_L, XK_F4};
 
+// A keyboard that never repeats a key, in every compositor that the harness
+// types into. It presses a key and lets it go in two steps (two calls over
+// D-Bus, two requests of a protocol); a compositor held up between them for
+// longer than the repeat delay (on a busy machine) would have Xwayland repeat
+// the key, and a D would switch the depth test twice or more. GNOME's
+// keyboard setting, read by mutter and GNOME Shell, from a settings file in
+// the compositor's own home.
+const std::string gnomeNoRepeat = "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n";
+
 CompositorRow mutter()
 {
     CompositorRow row{"mutter",
                       {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}"}};
     row.sessionBus = true; // for its remote desktop interface
+    // Its settings from a file in its home, not from the user's dconf.
+    row.environment = {"GSETTINGS_BACKEND=keyfile"};
+    row.files = {{".config/glib-2.0/settings/keyfile", gnomeNoRepeat}};
     row.authority = "{runtime}/.mutter-Xwaylandauth.*";
     // Between its check that a display number is free and its bind.
     row.displayTaken = {"Address already in use"};
@@ -40,9 +52,17 @@ CompositorRow gnomeShell()
     row.command = {"/usr/bin/gnome-shell", "--headless",       "--wayland",
                    "--virtual-monitor",    "{width}x{height}", "--unsafe-mode"};
     row.systemBus = true;
+    // And no notification banners (Do Not Disturb, in GNOME's words): run as
+    // root, the shell shows "Logged in as a privileged user" as it starts,
+    // and where the pointer lies over a banner the shell expands it and
+    // gives it the keyboard focus; an F1 then went to the banner, not to the
+    // window.
+    row.files = {{".config/glib-2.0/settings/keyfile",
+                  gnomeNoRepeat + "[org/gnome/desktop/notifications]\nshow-banners=false\n"}};
     row.settle = [](const Compositor& shell, Clock::duration timeout) {
         GnomeShell(shell.sessionBus()).settle(timeout);
     };
+    row.keyFocus = [](const Compositor& shell) { return GnomeShell(shell.sessionBus()).describeKeyFocus(); };
     return row;
 }
 
@@ -55,6 +75,8 @@ CompositorRow kwin()
     row.environment = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
     row.sessionBus = true; // for its services
     row.withoutFileCapabilities = true; // cap_sys_resource
+    // A keyboard that never repeats (gnomeNoRepeat says why): Plasma's keyboard setting.
+    row.files = {{".config/kcminputrc", "[Keyboard]\nKeyRepeat=nothing\n"}};
     row.authority = "{runtime}/xauth_*";
     row.keyboard = fakeInputKeyboard;
     row.close = CompositorRow::Close::keys;
@@ -78,8 +100,11 @@ CompositorRow sway()
 {
     CompositorRow row = wlroots("sway", {"/usr/bin/sway", "--config", "{home}/sway.conf"});
     // Its whole configuration: Xwayland at once rather than at the first X
-    // client, and the one output at the screen's size.
-    row.files = {{"sway.conf", "xwayland force\noutput * mode --custom {width}x{height}\n"}};
+    // client, the one output at the screen's size, and keyboards that never
+    // repeat (gnomeNoRepeat says why; a rate of 0 turns repeating off).
+    row.files = {{"sway.conf",
+                  "xwayland force\noutput * mode --custom {width}x{height}\n"
+                  "input type:keyboard repeat_rate 0\n"}};
     row.refusesRoot = true;
     row.noXwayland = {"Failed to start Xwayland"};
     row.keyboard = virtualKeyboard;

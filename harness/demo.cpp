@@ -44,6 +44,8 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
         }
         throw std::runtime_error(message);
     }
+    keyWatcher_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
+    keyWatcher_->watchKeyPresses(window_);
 }
 
 void Demo::press(const Key& key)
@@ -103,6 +105,12 @@ std::string Demo::whatWasSeen(long reportsBefore)
             std::accumulate(reports.begin() + static_cast<std::ptrdiff_t>(from), reports.end(), 0L,
                             [](long total, const FrameReport& report) { return total + report.frames; });
         seen += std::to_string(reports.size() - from) + " reports, " + std::to_string(frames) + " frames";
+    }
+    seen += "\nthe key presses that reached the window since it opened: ";
+    try {
+        seen += keyWatcher_->keyPressesDescribed();
+    } catch (const std::runtime_error& error) {
+        seen += std::string("not known: ") + error.what();
     }
     return seen;
 }

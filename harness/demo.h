@@ -102,6 +102,9 @@ private:
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<XClient> client_;
+    // Counts the key presses that reach the window, repeats included, for
+    // a picture that did not match.
+    std::unique_ptr<XClient> keyWatcher_;
     Window window_ = 0;
     Clock::time_point startedAt_;
 };

@@ -18,6 +18,14 @@ public:
         if (!options.windowManager.empty()) {
             windowManager_.emplace(server_, options.windowManager);
         }
+        // No held key repeats (xset r off). XTest's press and release of a key
+        // are two requests, and a test held up between them for longer than
+        // the repeat delay (on a busy machine) would have the key repeat: a D
+        // would switch the depth test twice. After the window manager's start,
+        // since some turn repeating on as they start (metacity and marco, with
+        // their XKB controls; mutter from its settings, its row below). A test
+        // that wants repeats turns them on (XClient::setKeyRepeat).
+        XClient(server_.display()).stopKeyRepeat();
     }
 
     const std::string& display() const override { return server_.display(); }

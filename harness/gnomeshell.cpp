@@ -85,6 +85,20 @@ void GnomeShell::settle(Clock::duration timeout)
     }
 }
 
+std::string GnomeShell::describeKeyFocus()
+{
+    try {
+        return unquoted(eval("(() => { const focus = global.stage.key_focus;"
+                             " const window = global.display.focus_window;"
+                             " return 'overview ' + (Main.overview.visible ? 'open' : 'closed') +"
+                             " ', modal ' + Main.modalCount +"
+                             " ', key focus ' + (focus ? focus.toString() : 'none') +"
+                             " ', focused window ' + (window ? window.get_title() : 'none'); })()"));
+    } catch (const std::runtime_error& error) {
+        return std::string("not known: ") + error.what();
+    }
+}
+
 #ifdef DEPTH_DEMO_WITH_SD_BUS
 
 std::string GnomeShell::eval(const std::string& script)

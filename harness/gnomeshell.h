@@ -44,6 +44,10 @@ public:
     // over and over in software, and under load a step takes the shell
     // longer than a test waits.
     void settle(Clock::duration timeout);
+    // What takes its keys, for a message about a key that did not reach a
+    // window: whether its overview is open, how many modal dialogs or
+    // grabs it holds, the actor with the key focus and the focused window.
+    std::string describeKeyFocus();
 
 private:
     std::string sessionBus_;

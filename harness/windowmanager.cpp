@@ -22,6 +22,8 @@ struct WindowManagerCommand {
     // window of its own.
     // cppcheck-suppress unusedStructMember
     std::vector<std::pair<std::string, std::string>> files{};
+    // cppcheck-suppress unusedStructMember
+    std::vector<std::string> environment{}; // NAME=VALUE, for it
 };
 
 // Each as a user's session would start it, less session management and
@@ -33,7 +35,15 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
         // xfwm4 reads its settings from xfconfd, over a session bus.
         {"xfwm4",
          {{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}, true}},
-        {"mutter", {{"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true}},
+        // mutter sets the X server's key repeat from GNOME's keyboard setting,
+        // as it starts and whenever it applies its settings again: off, as the
+        // desktop has it (desktop.cpp says why), from a settings file in its
+        // home rather than the user's dconf.
+        {"mutter",
+         {{"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"},
+          true,
+          {{".config/glib-2.0/settings/keyfile", "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n"}},
+          {"GSETTINGS_BACKEND=keyfile"}}},
         {"kwin_x11", {{"/usr/bin/kwin_x11", "--replace"}, true}},
         {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},
         {"metacity", {{"/usr/bin/metacity", "--sm-disable", "--no-composite"}, true}},
@@ -70,6 +80,7 @@ WindowManager::WindowManager(const XServer& server, const std::string& name)
     home_.write(command->second.files);
     std::vector<std::string> environment = home_.environment();
     environment.push_back(server.displayVariable());
+    environment.insert(environment.end(), command->second.environment.begin(), command->second.environment.end());
     process_ = std::make_unique<Process>(command->second.argv, environment);
     try {
         waitUntilReady(server, command->second.fullScreenState);

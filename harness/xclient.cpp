@@ -456,6 +456,25 @@ void XClient::focus(Window window)
     XSync(connection(), False);
 }
 
+std::string XClient::describeFocus()
+{
+    Window focused = None;
+    int revert = 0;
+    XGetInputFocus(connection(), &focused, &revert);
+    if (focused == None) {
+        return "None";
+    }
+    if (focused == PointerRoot) {
+        return "PointerRoot";
+    }
+    std::ostringstream text;
+    text << "0x" << std::hex << focused;
+    if (const auto name = title(focused); !name.empty()) {
+        text << " \"" << name << "\"";
+    }
+    return text.str();
+}
+
 unsigned XClient::codeOf(const Key& key)
 {
     return key.code != 0 ? key.code : XKeysymToKeycode(connection(), key.symbol);
@@ -503,6 +522,12 @@ void XClient::setKeyRepeat(int delayMilliseconds, int intervalMilliseconds)
     XSync(connection(), False);
 }
 
+void XClient::stopKeyRepeat()
+{
+    XAutoRepeatOff(connection());
+    XSync(connection(), False);
+}
+
 void XClient::watchKeyPresses(Window window)
 {
     XSelectInput(connection(), window, KeyPressMask);
@@ -530,6 +555,22 @@ long XClient::keyPressesSeen(const Key& key)
     countEvents();
     const unsigned code = codeOf(key);
     return code < keyPresses_.size() ? keyPresses_[code] : 0;
+}
+
+std::string XClient::keyPressesDescribed()
+{
+    XSync(connection(), False);
+    countEvents();
+    std::string described;
+    for (unsigned code = 0; code < keyPresses_.size(); ++code) {
+        if (keyPresses_[code] == 0) {
+            continue;
+        }
+        const char* name = XKeysymToString(XkbKeycodeToKeysym(connection(), static_cast<KeyCode>(code), 0, 0));
+        described += (described.empty() ? "" : ", ") + std::string(name != nullptr ? name : "a key of no name") + " " +
+            std::to_string(keyPresses_[code]);
+    }
+    return described.empty() ? "none" : described;
 }
 
 unsigned XClient::keyCode(KeySym symbol)

@@ -126,6 +126,9 @@ public:
     std::vector<TypedKey> keyboardMap();
 
     void focus(Window window);
+    // Where the input focus is, for messages: the window (its title, if it
+    // has one), or None or PointerRoot.
+    std::string describeFocus();
     // Presses and releases the key through XTest.
     void tap(const Key& key);
     // Holds the key down, or lets it go; held, the server repeats it.
@@ -133,11 +136,15 @@ public:
     void release(const Key& key);
     // How soon and how often the server repeats a held key.
     void setKeyRepeat(int delayMilliseconds, int intervalMilliseconds);
+    // Has the server repeat no held key (xset r off).
+    void stopKeyRepeat();
 
     // Starts counting the key presses that reach the window; the count is of
     // the same events that the window's own client gets, repeats included.
     void watchKeyPresses(Window window);
     long keyPressesSeen(const Key& key);
+    // Those counted so far, by the key's name: "d 2, F1 1", or "none".
+    std::string keyPressesDescribed();
     // The key code of the key on the server's keyboard; 0 if it has none.
     unsigned keyCode(KeySym symbol);
 
