@@ -3,6 +3,7 @@
 // and how a user closes a window there (docs/desktops.md).
 #include "compositor.h"
 #include "gnomeshell.h"
+#include "windowmanager.h"
 
 #include <X11/keysym.h>
 
@@ -20,19 +21,16 @@ const std::vector<KeySym> altF4{XK_Alt_L, XK_F4};
 // types into. It presses a key and lets it go in two steps (two calls over
 // D-Bus, two requests of a protocol); a compositor held up between them for
 // longer than the repeat delay (on a busy machine) would have Xwayland repeat
-// the key, and a D would switch the depth test twice or more. GNOME's
-// keyboard setting, read by mutter and GNOME Shell, from a settings file in
-// the compositor's own home.
-const std::string gnomeNoRepeat = "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n";
+// the key, and a D would switch the depth test twice or more. Each row says
+// how its compositor is told; mutter's and GNOME Shell's is gnomeNoRepeat.
 
 CompositorRow mutter()
 {
     CompositorRow row{"mutter",
                       {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}"}};
     row.sessionBus = true; // for its remote desktop interface
-    // Its settings from a file in its home, not from the user's dconf.
     row.environment = {"GSETTINGS_BACKEND=keyfile"};
-    row.files = {{".config/glib-2.0/settings/keyfile", gnomeNoRepeat}};
+    row.files = {{gnomeSettingsFile, gnomeNoRepeat}};
     row.authority = "{runtime}/.mutter-Xwaylandauth.*";
     // Between its check that a display number is free and its bind.
     row.displayTaken = {"Address already in use"};
@@ -57,8 +55,7 @@ CompositorRow gnomeShell()
     // and where the pointer lies over a banner the shell expands it and
     // gives it the keyboard focus; an F1 then went to the banner, not to the
     // window.
-    row.files = {{".config/glib-2.0/settings/keyfile",
-                  gnomeNoRepeat + "[org/gnome/desktop/notifications]\nshow-banners=false\n"}};
+    row.files = {{gnomeSettingsFile, gnomeNoRepeat + "[org/gnome/desktop/notifications]\nshow-banners=false\n"}};
     row.settle = [](const Compositor& shell, Clock::duration timeout) {
         GnomeShell(shell.sessionBus()).settle(timeout);
     };
@@ -75,7 +72,7 @@ CompositorRow kwin()
     row.environment = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
     row.sessionBus = true; // for its services
     row.withoutFileCapabilities = true; // cap_sys_resource
-    // A keyboard that never repeats (gnomeNoRepeat says why): Plasma's keyboard setting.
+    // A keyboard that never repeats (mutter's row says why): Plasma's keyboard setting.
     row.files = {{".config/kcminputrc", "[Keyboard]\nKeyRepeat=nothing\n"}};
     row.authority = "{runtime}/xauth_*";
     row.keyboard = fakeInputKeyboard;
@@ -101,7 +98,7 @@ CompositorRow sway()
     CompositorRow row = wlroots("sway", {"/usr/bin/sway", "--config", "{home}/sway.conf"});
     // Its whole configuration: Xwayland at once rather than at the first X
     // client, the one output at the screen's size, and keyboards that never
-    // repeat (gnomeNoRepeat says why; a rate of 0 turns repeating off).
+    // repeat (mutter's row says why; a rate of 0 turns repeating off).
     row.files = {{"sway.conf",
                   "xwayland force\noutput * mode --custom {width}x{height}\n"
                   "input type:keyboard repeat_rate 0\n"}};

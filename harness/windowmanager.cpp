@@ -36,13 +36,11 @@ const std::map<std::string, WindowManagerCommand>& windowManagerCommands()
         {"xfwm4",
          {{"/usr/bin/dbus-run-session", "--", "/usr/bin/xfwm4", "--compositor=off", "--sm-client-disable"}, true}},
         // mutter sets the X server's key repeat from GNOME's keyboard setting,
-        // as it starts and whenever it applies its settings again: off, as the
-        // desktop has it (desktop.cpp says why), from a settings file in its
-        // home rather than the user's dconf.
+        // as it starts and whenever it applies its settings again.
         {"mutter",
          {{"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"},
           true,
-          {{".config/glib-2.0/settings/keyfile", "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n"}},
+          {{gnomeSettingsFile, gnomeNoRepeat}},
           {"GSETTINGS_BACKEND=keyfile"}}},
         {"kwin_x11", {{"/usr/bin/kwin_x11", "--replace"}, true}},
         {"marco", {{"/usr/bin/marco", "--sm-disable", "--no-composite"}, true}},

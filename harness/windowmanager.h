@@ -8,6 +8,13 @@
 
 namespace harness {
 
+// GNOME's settings, which mutter and GNOME Shell (on X or as Wayland
+// compositors) read with GSETTINGS_BACKEND=keyfile from this file in their
+// home rather than from the user's dconf, and the keyboard setting in it that
+// the harness's desktops have: no held key repeats (desktop.cpp says why).
+inline const std::string gnomeSettingsFile = ".config/glib-2.0/settings/keyfile";
+inline const std::string gnomeNoRepeat = "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n";
+
 // A window manager from Debian's packages, by the name of its program (a row
 // of windowmanager.cpp's table), in a fresh home folder of its own with the
 // files that its row gives. Ready once it advertises full-screen support, if
