@@ -20,6 +20,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     startedAt_ = Clock::now();
     process_ = std::make_unique<Process>(argv, env);
     client_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
+    client_->explainLossWith([this] { return desktop_->describe(); });
 
     const bool shown = waitUntil(
         [&] {
@@ -45,6 +46,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
         throw std::runtime_error(message);
     }
     keyWatcher_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
+    keyWatcher_->explainLossWith([this] { return desktop_->describe(); });
     keyWatcher_->watchKeyPresses(window_);
 }
 

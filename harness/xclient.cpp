@@ -114,7 +114,8 @@ XClient::~XClient()
 Display* XClient::connection()
 {
     if (lost_) {
-        throw std::runtime_error("lost the X connection to " + name_ + ": the server ended or closed it");
+        throw std::runtime_error("lost the X connection to " + name_ + ": the server ended or closed it" +
+                                 (explainLoss_ ? "\n" + explainLoss_() : std::string()));
     }
     return display_;
 }

@@ -6,8 +6,10 @@
 #include "image.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's own header stays out of this one: its macros (None, Bool, Status)
@@ -87,6 +89,11 @@ public:
     ~XClient();
     XClient(const XClient&) = delete;
     XClient& operator=(const XClient&) = delete;
+
+    // What the message about a lost connection adds: what the programs
+    // behind the server wrote (a compositor and its Xwayland), which says
+    // why it ended or let this client go.
+    void explainLossWith(std::function<std::string()> explain) { explainLoss_ = std::move(explain); }
 
     // The window anywhere on the screen whose title is exactly this, if any;
     // the innermost, where one inside another has it too.
@@ -192,6 +199,7 @@ private:
     _XDisplay* display_;
     std::string name_; // the display's, for messages
     bool lost_ = false;
+    std::function<std::string()> explainLoss_;
     Window root_;
     std::vector<unsigned> keyPresses_; // by key code
 };

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The test's own connection, when its server goes: the next call that goes
 // through it says that the connection was lost, not that what it asked
-// for was not there.
+// for was not there, and adds what the programs behind the server wrote.
 // The harness's own behaviour, so it runs with the Linux program's tests.
 class XConnectionLost : public testing::Test {
 protected:
@@ -63,6 +63,7 @@ TEST_F(XConnectionLost, SaidAsSuch)
 {
     harness::XServer server;
     harness::XClient client(server.display());
+    client.explainLossWith([] { return "the compositor wrote: Xwayland crashed"; });
     ASSERT_TRUE(client.keyCode(XK_d) != 0);
     server.process().signal(SIGKILL);
     ASSERT_TRUE(server.process().waitForExit());
@@ -78,6 +79,7 @@ TEST_F(XConnectionLost, SaidAsSuch)
         said = error.what();
     }
     EXPECT_NE(said.find("lost the X connection to " + server.display()), std::string::npos) << "said " << said;
+    EXPECT_NE(said.find("\nthe compositor wrote: Xwayland crashed"), std::string::npos) << "said " << said;
 }
 
 struct BadOptions {
