@@ -321,7 +321,10 @@ void Compositor::waitForWindowManager()
                     authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
                 }
                 client = std::make_unique<XClient>(display_, authority_);
-                client->explainLossWith([this] { return describe(); });
+                client->explainLossWith([this] {
+                    return "(the harness's connection that waits until " + row_.name + " takes X windows)\n" +
+                        describe();
+                });
             } catch (const std::runtime_error& error) {
                 lastError = error.what();
                 return !process_->running();
@@ -426,7 +429,8 @@ void Compositor::openKeyboard(Window window)
         return;
     }
     watcher_ = std::make_unique<XClient>(display_, authority_);
-    watcher_->explainLossWith([this] { return describe(); });
+    watcher_->explainLossWith(
+        [this] { return "(the harness's connection that sees the keys typed through it arrive)\n" + describe(); });
     watcher_->watchKeyPresses(window);
     // The first key after a new keyboard appears can be lost on its way (both
     // mutter and sway lose it): a key that the demo does not use goes first,

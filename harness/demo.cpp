@@ -20,7 +20,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     startedAt_ = Clock::now();
     process_ = std::make_unique<Process>(argv, env);
     client_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
-    client_->explainLossWith([this] { return desktop_->describe(); });
+    client_->explainLossWith([this] { return whyLost("finds, reads and drives the window"); });
 
     const bool shown = waitUntil(
         [&] {
@@ -46,8 +46,15 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
         throw std::runtime_error(message);
     }
     keyWatcher_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
-    keyWatcher_->explainLossWith([this] { return desktop_->describe(); });
+    keyWatcher_->explainLossWith([this] { return whyLost("counts the key presses that reach the window"); });
     keyWatcher_->watchKeyPresses(window_);
+}
+
+std::string Demo::whyLost(const std::string& connection)
+{
+    const auto status = process_->waitForExit(0s);
+    return "(the harness's connection that " + connection + "; the demo " +
+        (status ? "ended with " + status->describe() : std::string("runs")) + ")\n" + desktop_->describe();
 }
 
 void Demo::press(const Key& key)

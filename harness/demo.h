@@ -98,6 +98,9 @@ private:
     // For a picture that did not match: the windows over the demo's, and how
     // far the frame counter went since the wait began.
     std::string whatWasSeen(long reportsBefore, long framesBefore, Clock::duration waited);
+    // For a lost connection of the harness's: which one, whether the demo
+    // lost its own too (it ends then), and what the desktop wrote.
+    std::string whyLost(const std::string& connection);
 
     std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<Process> process_;
