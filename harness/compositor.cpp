@@ -311,58 +311,36 @@ void Compositor::waitForWindowManager()
     // client.
     const auto deadline = Clock::now() + startTimeout;
     auto left = [&] { return std::max(Clock::duration(0s), deadline - Clock::now()); };
-    // KWin starts its Xwayland only when the first X client connects, and
-    // now and then the Xwayland so started closes that first connection
-    // (KWin runs on and says nothing): a connection closed while the
-    // compositor runs is made again, as a user's next program would be.
-    int closed = 0;
-    auto closedBefore = [&] {
-        return closed == 0
-            ? std::string()
-            : " (its Xwayland had closed the harness's connection " + std::to_string(closed) + " times before)";
-    };
-    for (;;) {
-        std::unique_ptr<XClient> client;
-        std::string lastError;
-        waitUntil(
-            [&] {
-                try {
-                    // (Written by the compositor about when it starts listening.)
-                    if (!row_.authority.empty()) {
-                        authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
-                    }
-                    client = std::make_unique<XClient>(display_, authority_);
-                    client->explainLossWith([this, &closedBefore] {
-                        return "(the harness's connection that waits until " + row_.name + " takes X windows" +
-                            closedBefore() + ")\n" + describe();
-                    });
-                } catch (const std::runtime_error& error) {
-                    lastError = error.what();
-                    return !process_->running();
+    std::unique_ptr<XClient> client;
+    std::string lastError;
+    waitUntil(
+        [&] {
+            try {
+                // (Written by the compositor about when it starts listening.)
+                if (!row_.authority.empty()) {
+                    authority_ = matching(expand(row_.authority)).value_or(std::filesystem::path()).string();
                 }
-                return true;
-            },
-            left());
-        if (!client) {
-            throw std::runtime_error("cannot connect to " + row_.name + "'s Xwayland at " + display_ + " (" +
-                                     lastError + ")" + closedBefore() + ":\n" + describe());
-        }
-        try {
-            if (!waitUntil([&] { return client->fullScreenSupported(); }, left())) {
-                throw std::runtime_error(row_.name + " did not advertise full-screen support on Xwayland" +
-                                         closedBefore() + ":\n" + describe());
+                client = std::make_unique<XClient>(display_, authority_);
+                client->explainLossWith([this] {
+                    return "(the harness's connection that waits until " + row_.name + " takes X windows)\n" +
+                        describe();
+                });
+            } catch (const std::runtime_error& error) {
+                lastError = error.what();
+                return !process_->running();
             }
-            if (!client->takesNewWindows(left())) {
-                throw std::runtime_error(row_.name + " does not take X windows in" + closedBefore() + ":\n" +
-                                         describe());
-            }
-            return;
-        } catch (const std::runtime_error&) {
-            if (!client->lost() || !process_->running() || left() == 0s) {
-                throw;
-            }
-            ++closed;
-        }
+            return true;
+        },
+        left());
+    if (!client) {
+        throw std::runtime_error("cannot connect to " + row_.name + "'s Xwayland at " + display_ + " (" + lastError +
+                                 "):\n" + describe());
+    }
+    if (!waitUntil([&] { return client->fullScreenSupported(); }, left())) {
+        throw std::runtime_error(row_.name + " did not advertise full-screen support on Xwayland:\n" + describe());
+    }
+    if (!client->takesNewWindows(left())) {
+        throw std::runtime_error(row_.name + " does not take X windows in:\n" + describe());
     }
 }
 

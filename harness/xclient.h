@@ -94,8 +94,6 @@ public:
     // behind the server wrote (a compositor and its Xwayland), which says
     // why it ended or let this client go.
     void explainLossWith(std::function<std::string()> explain) { explainLoss_ = std::move(explain); }
-    // Whether the connection is lost.
-    bool lost() const { return lost_; }
 
     // The window anywhere on the screen whose title is exactly this, if any;
     // the innermost, where one inside another has it too.
