@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,31 +42,47 @@ std::vector<std::string> runAs(const User& user, std::vector<std::string> argv)
 
 // The X display whose socket the compositor listens on for its Xwayland
 // (all of them hold it themselves; some start Xwayland only for the first
-// client), such as ":3".
+// client), such as ":3", and on which no other program listens. A display
+// has two sockets of one name, an abstract one and a file, and a client
+// tries the abstract one first. Two X servers that look for a free display
+// at once can split one between them: KWin takes the display's lock file,
+// removes the file socket that another server made, binds its own and,
+// finding the abstract one taken, gives the display up and tries the next,
+// and until then it holds that display's file socket; mutter holds only the
+// file. A client of the compositor's display would reach the other server.
 std::optional<std::string> listeningDisplay(pid_t compositor)
 {
-    std::vector<std::string> inodes;
+    std::set<std::string> inodes;
     std::error_code ignored;
     const std::filesystem::path fds = "/proc/" + std::to_string(compositor) + "/fd";
     for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
         const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
         if (target.rfind("socket:[", 0) == 0) {
-            inodes.push_back(target.substr(8, target.size() - 9));
+            inodes.insert(target.substr(8, target.size() - 9));
         }
     }
     // Each line: number, references, protocol, flags, type, state, inode, path.
     std::ifstream sockets("/proc/net/unix");
     const std::string prefix = "/tmp/.X11-unix/X";
+    constexpr unsigned long listening = 0x10000; // __SO_ACCEPTCON
+    std::set<std::string> ours;
+    std::set<std::string> others;
     for (std::string line; std::getline(sockets, line);) {
         std::istringstream fields(line);
         std::string field;
+        std::string flags;
         std::string inode;
         std::string path;
-        for (int i = 0; i < 6 && fields >> field; ++i) {}
-        fields >> inode >> path;
+        fields >> field >> field >> field >> flags >> field >> field >> inode >> path;
         const auto at = path.find(prefix);
-        if (at <= 1 && std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) {
-            return ":" + path.substr(at + prefix.size());
+        if (at > 1 || (std::strtoul(flags.c_str(), nullptr, 16) & listening) == 0) {
+            continue;
+        }
+        (inodes.count(inode) != 0 ? ours : others).insert(":" + path.substr(at + prefix.size()));
+    }
+    for (const auto& display : ours) {
+        if (others.count(display) == 0) {
+            return display;
         }
     }
     return std::nullopt;
