@@ -203,7 +203,11 @@ void Compositor::start()
     }
     waitForWindowManager();
     if (row_.settle != nullptr) {
-        row_.settle(*this, startTimeout);
+        try {
+            row_.settle(*this, startTimeout);
+        } catch (const std::runtime_error& error) {
+            throw std::runtime_error(std::string(error.what()) + "\n" + describe());
+        }
     }
     if (row_.keyboard != nullptr) {
         keyboard_ = row_.keyboard(*this);

@@ -66,14 +66,16 @@ bool GnomeShell::knows(const std::string& id)
 void GnomeShell::settle(Clock::duration timeout)
 {
     std::string lastError;
+    std::string lastAnswer = "none";
     const bool left = waitUntil(
         [&] {
             try {
                 // At the end of its start the shell opens the overview: only after that.
-                return eval("if (Main.layoutManager._startingUp) false; else {"
-                            " if (!global.depthDemoSettled) { imports.gi.St.Settings.get().inhibit_animations();"
-                            " global.depthDemoSettled = true; }"
-                            " if (Main.overview.visible) Main.overview.hide(); !Main.overview.visible; }") == "true";
+                lastAnswer = eval("if (Main.layoutManager._startingUp) false; else {"
+                                  " if (!global.depthDemoSettled) { imports.gi.St.Settings.get().inhibit_animations();"
+                                  " global.depthDemoSettled = true; }"
+                                  " if (Main.overview.visible) Main.overview.hide(); !Main.overview.visible; }");
+                return lastAnswer == "true";
             } catch (const std::runtime_error& error) {
                 lastError = error.what(); // the shell has not taken its name on the bus yet
                 return false;
@@ -81,7 +83,10 @@ void GnomeShell::settle(Clock::duration timeout)
         },
         timeout);
     if (!left) {
-        throw std::runtime_error("GNOME Shell did not settle (animations off, out of its overview): " + lastError);
+        throw std::runtime_error("GNOME Shell did not settle (animations off, out of its overview) within " +
+                                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(timeout).count()) +
+                                 " s; its last answer: " + lastAnswer +
+                                 "; the last error: " + (lastError.empty() ? "none" : lastError));
     }
 }
 
