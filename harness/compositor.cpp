@@ -78,7 +78,12 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
         if (at > 1 || (std::strtoul(flags.c_str(), nullptr, 16) & listening) == 0) {
             continue;
         }
-        (inodes.count(inode) != 0 ? ours : others).insert(":" + path.substr(at + prefix.size()));
+        const std::string display = ":" + path.substr(at + prefix.size());
+        if (inodes.count(inode) != 0) {
+            ours.insert(display);
+        } else {
+            others.insert(display);
+        }
     }
     for (const auto& display : ours) {
         if (others.count(display) == 0) {
