@@ -85,12 +85,9 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
             others.insert(display);
         }
     }
-    for (const auto& display : ours) {
-        if (others.count(display) == 0) {
-            return display;
-        }
-    }
-    return std::nullopt;
+    const auto alone =
+        std::find_if(ours.begin(), ours.end(), [&](const std::string& display) { return others.count(display) == 0; });
+    return alone != ours.end() ? std::optional<std::string>(*alone) : std::nullopt;
 }
 
 // The one file that the pattern (with a '*' in its last part, or none)
