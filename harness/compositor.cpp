@@ -193,7 +193,7 @@ void Compositor::start()
             empty(home_.runtime());
         }
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
-        if (findXwayland() || !mentions(process_->standardError(), row_.displayTaken) || Clock::now() >= deadline) {
+        if (findXwayland() || !mentions(process_->output(), row_.displayTaken) || Clock::now() >= deadline) {
             break;
         }
     }
@@ -305,7 +305,7 @@ bool Compositor::findXwayland()
             display_ = *display;
             return true;
         }
-        return !process_->running() || mentions(process_->standardError(), row_.noXwayland);
+        return !process_->running() || mentions(process_->output(), row_.noXwayland);
     });
     return listening && !display_.empty();
 }
@@ -517,10 +517,9 @@ void Compositor::type(const std::vector<KeySym>& held, KeySym symbol, bool waitF
 
 std::string Compositor::describe() const
 {
-    std::string text = row_.name + (process_ && process_->running() ? " runs" : " has ended") +
-        "; its standard error:\n" + (process_ ? process_->standardError() : std::string());
+    std::string text = process_ ? process_->describe(row_.name) : row_.name + " has not started";
     if (bus_) {
-        text += "\nits session bus's:\n" + bus_->standardError();
+        text += "\n" + bus_->describe("its session bus");
     }
     return text;
 }

@@ -209,6 +209,14 @@ const Platform* current = nullptr;
 
 } // namespace
 
+void Ends::SetUp()
+{
+    runOn(*GetParam().platform, GetParam().labels);
+    if (const auto why = harness::whyMissing(GetParam().needs); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+}
+
 void PrintTo(const Platform& platform, std::ostream* out)
 {
     *out << platform.name;

@@ -6,6 +6,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 namespace servers = harness::servers;
 
 struct Platform {
