@@ -171,6 +171,7 @@ Compositor::Compositor(const CompositorRow& row, const std::vector<std::pair<std
 
 void Compositor::start()
 {
+    const Waiting waiting(row_.name + " to start, with its Xwayland");
     std::vector<std::string> environment = home_.environment();
     if (row_.sessionBus) {
         bus_ = startBus(environment, "the session bus", busAddress_);
@@ -405,6 +406,7 @@ void Compositor::press(XClient& /*client*/, Window window, const Key& key)
     if (!keyboard_) {
         throw std::runtime_error("cannot type " + key.describe() + ": " + whyNoKeys());
     }
+    const Waiting waiting(key.describe() + ", typed through " + row_.name + ", to reach the window");
     openKeyboard(window);
     std::vector<KeySym> held;
     if (key.shift) {

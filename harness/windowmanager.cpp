@@ -81,6 +81,7 @@ WindowManager::WindowManager(const XServer& server, const WindowManagerRow& row)
 
 void WindowManager::waitUntilReady(const XServer& server, bool fullScreenState)
 {
+    const Waiting waiting(name_ + " to start and take windows");
     XClient client(server.display());
     const auto deadline = Clock::now() + startTimeout;
     if (fullScreenState &&
