@@ -46,6 +46,7 @@ const std::vector<WindowManagerRow>& windowManagerRows()
          {"i3-wm"},
          {true, {{".config/i3/config", "# i3 config file (v4)\nfont pango:monospace 8\n"}}}},
         {"twm", {"/usr/bin/twm"}, {"twm"}, {false}},
+        {"jwm", {"/usr/bin/jwm"}, {"jwm"}},
     };
     return rows;
 }

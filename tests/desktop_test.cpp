@@ -116,6 +116,7 @@ const std::vector<Desktop> desktops{
       {Size::asked, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}}}},
+    {"jwm", standard},
 
     // Wayland compositors, headless, with the demo on the Xwayland they start
     // and keys through each one's own interface for programs that type
