@@ -13,7 +13,8 @@ namespace harness {
 
 struct Need {
     std::string what; // as a person names it, such as "a DRM device"
-    std::string path; // the file or folder that is there where it is, such as /dev/dri
+    std::string path; // the file or folder that is there where it is, such as /dev/dri; empty if none was given
+    std::string how{}; // how to get it, where the project makes it or installs it
 };
 
 // Needs a device node, or a folder of them, such as /dev/dri.
@@ -30,7 +31,8 @@ inline Need needsProgram(const std::string& path)
 }
 
 // Why the needs cannot be met here, as "needs a DRM device (/dev/dri): none
-// here", for the first that is missing; empty where all are met.
+// here", and how to get it where the need says, for the first that is
+// missing; empty where all are met.
 std::string whyMissing(const std::vector<Need>& needs);
 
 // The row with this name; throws, naming the kind of row ("window manager"),
