@@ -171,6 +171,7 @@ Compositor::Compositor(const CompositorRow& row, const std::vector<std::pair<std
 
 void Compositor::start()
 {
+    const Waiting waiting(row_.name + " to start, with its Xwayland");
     std::vector<std::string> environment = home_.environment();
     if (row_.sessionBus) {
         bus_ = startBus(environment, "the session bus", busAddress_);
@@ -193,7 +194,7 @@ void Compositor::start()
             empty(home_.runtime());
         }
         process_ = std::make_unique<Process>(argv, environment, sessionVariables);
-        if (findXwayland() || !mentions(process_->standardError(), row_.displayTaken) || Clock::now() >= deadline) {
+        if (findXwayland() || !mentions(process_->output(), row_.displayTaken) || Clock::now() >= deadline) {
             break;
         }
     }
@@ -305,7 +306,7 @@ bool Compositor::findXwayland()
             display_ = *display;
             return true;
         }
-        return !process_->running() || mentions(process_->standardError(), row_.noXwayland);
+        return !process_->running() || mentions(process_->output(), row_.noXwayland);
     });
     return listening && !display_.empty();
 }
@@ -405,6 +406,7 @@ void Compositor::press(XClient& /*client*/, Window window, const Key& key)
     if (!keyboard_) {
         throw std::runtime_error("cannot type " + key.describe() + ": " + whyNoKeys());
     }
+    const Waiting waiting(key.describe() + ", typed through " + row_.name + ", to reach the window");
     openKeyboard(window);
     std::vector<KeySym> held;
     if (key.shift) {
@@ -517,10 +519,9 @@ void Compositor::type(const std::vector<KeySym>& held, KeySym symbol, bool waitF
 
 std::string Compositor::describe() const
 {
-    std::string text = row_.name + (process_ && process_->running() ? " runs" : " has ended") +
-        "; its standard error:\n" + (process_ ? process_->standardError() : std::string());
+    std::string text = process_ ? process_->describe(row_.name) : row_.name + " has not started";
     if (bus_) {
-        text += "\nits session bus's:\n" + bus_->standardError();
+        text += "\n" + bus_->describe("its session bus");
     }
     return text;
 }

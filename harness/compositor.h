@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "keyboard.h"
 #include "process.h"
+#include "rows.h"
 #include "scratch.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct CompositorRow {
 
     std::string name; // its program's, as a desktop row names it
     std::vector<std::string> command; // headless, on one output of the screen's size, with Xwayland
+    std::vector<std::string> packages{}; // Debian's that it runs from (a set of script/bootstrap holds each)
+    std::vector<Need> needs{}; // of the machine, beyond its packages
     std::vector<std::string> environment{}; // NAME=VALUE, for it
     std::vector<std::pair<std::string, std::string>> files{}; // written to its home before it starts: path, text
     bool sessionBus = false; // whether it needs a session bus of its own
@@ -68,7 +71,8 @@ struct CompositorRow {
     std::string (*keyFocus)(const Compositor&) = nullptr;
 };
 
-// The row of the compositor with this name; throws where there is none.
+// Every compositor's row, and the one with this name (throws where there is none).
+const std::vector<CompositorRow>& compositorRows();
 const CompositorRow& compositorRow(const std::string& name);
 
 class Compositor final : public Desktop {

@@ -28,6 +28,7 @@ CompositorRow mutter()
 {
     CompositorRow row{"mutter",
                       {"/usr/bin/mutter", "--headless", "--wayland", "--virtual-monitor", "{width}x{height}"}};
+    row.packages = {"mutter", "xwayland", "dbus-daemon"};
     row.sessionBus = true; // for its remote desktop interface
     row.environment = {"GSETTINGS_BACKEND=keyfile"};
     row.files = {{gnomeSettingsFile, gnomeNoRepeat}};
@@ -49,6 +50,7 @@ CompositorRow gnomeShell()
     row.name = "gnome-shell";
     row.command = {"/usr/bin/gnome-shell", "--headless",       "--wayland",
                    "--virtual-monitor",    "{width}x{height}", "--unsafe-mode"};
+    row.packages = {"gnome-shell", "xwayland", "dbus-daemon"};
     row.systemBus = true;
     // And no notification banners (Do Not Disturb, in GNOME's words): run as
     // root, the shell shows "Logged in as a privileged user" as it starts,
@@ -70,6 +72,7 @@ CompositorRow kwin()
         {"/usr/bin/kwin_wayland", "--virtual", "--xwayland", "--width", "{width}", "--height", "{height}"}};
     // With this it offers its fake input interface to every client.
     row.environment = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
+    row.packages = {"kwin-wayland", "xwayland", "dbus-daemon"};
     row.sessionBus = true; // for its services
     row.withoutFileCapabilities = true; // cap_sys_resource
     // A keyboard that never repeats (mutter's row says why): Plasma's keyboard setting.
@@ -102,6 +105,7 @@ CompositorRow sway()
     row.files = {{"sway.conf",
                   "xwayland force\noutput * mode --custom {width}x{height}\n"
                   "input type:keyboard repeat_rate 0\n"}};
+    row.packages = {"sway", "xwayland"};
     row.refusesRoot = true;
     row.noXwayland = {"Failed to start Xwayland"};
     row.keyboard = virtualKeyboard;
@@ -115,7 +119,8 @@ CompositorRow weston()
 {
     CompositorRow row{"weston",
                       {"/usr/bin/weston", "--backend=headless-backend.so", "--xwayland", "--width={width}",
-                       "--height={height}", "--idle-time=0"}};
+                       "--height={height}", "--idle-time=0"},
+                      {"weston", "xwayland"}};
     row.whyNoKeys = "offers no interface through which a program types as a keyboard would (no virtual keyboard, "
                     "fake input or remote desktop), and keys sent into Xwayland with XTest reach no window";
     return row;
@@ -126,6 +131,7 @@ CompositorRow weston()
 CompositorRow cage()
 {
     CompositorRow row = wlroots("cage", {"/usr/bin/cage", "--", "/usr/bin/sleep", "infinity"});
+    row.packages = {"cage", "xwayland"};
     row.refusesRoot = true;
     row.whyNoKeys = "offers no interface through which a program types as a keyboard would (no virtual keyboard), "
                     "and keys sent into Xwayland with XTest reach no window";
@@ -134,14 +140,15 @@ CompositorRow cage()
 
 } // namespace
 
-const CompositorRow& compositorRow(const std::string& name)
+const std::vector<CompositorRow>& compositorRows()
 {
     static const std::vector<CompositorRow> all{mutter(), gnomeShell(), kwin(), sway(), weston(), cage()};
-    const auto found = std::find_if(all.begin(), all.end(), [&](const CompositorRow& row) { return row.name == name; });
-    if (found == all.end()) {
-        throw std::runtime_error("no compositor named " + name);
-    }
-    return *found;
+    return all;
+}
+
+const CompositorRow& compositorRow(const std::string& name)
+{
+    return rowNamed(compositorRows(), name, "compositor");
 }
 
 } // namespace harness

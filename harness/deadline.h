@@ -2,7 +2,11 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace harness {
 
@@ -18,6 +22,51 @@ constexpr Clock::duration defaultTimeout = 20s;
 // longer than anything a test waits for afterwards.
 constexpr Clock::duration startTimeout = 60s;
 
+// What the program waits for now, for a watchdog that tells, before the
+// test's time runs out, where its time went: each wait that names what it
+// waits for, the outermost first, and since when.
+struct Wait {
+    std::string what;
+    Clock::time_point since;
+};
+
+class Waits {
+public:
+    static Waits& all()
+    {
+        static Waits waits;
+        return waits;
+    }
+    std::vector<Wait> now()
+    {
+        const std::lock_guard lock(mutex_);
+        return waits_;
+    }
+    void push(std::string what)
+    {
+        const std::lock_guard lock(mutex_);
+        waits_.push_back({std::move(what), Clock::now()});
+    }
+    void pop()
+    {
+        const std::lock_guard lock(mutex_);
+        waits_.pop_back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Wait> waits_;
+};
+
+// Names what the program waits for while it is in scope.
+class Waiting {
+public:
+    explicit Waiting(std::string what) { Waits::all().push(std::move(what)); }
+    ~Waiting() { Waits::all().pop(); }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+};
+
 // Polls done() until it returns true or the timeout runs out; returns whether
 // it became true.
 template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
@@ -32,6 +81,13 @@ template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration t
         }
         std::this_thread::sleep_for(2ms);
     }
+}
+
+// The same, named for a watchdog (Waiting) while it waits.
+template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout, std::string what)
+{
+    const Waiting waiting(std::move(what));
+    return waitUntil(std::forward<Predicate>(done), timeout);
 }
 
 } // namespace harness

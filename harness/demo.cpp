@@ -22,6 +22,7 @@ Demo::Demo(const std::string& program, const DemoOptions& options)
     client_ = std::make_unique<XClient>(desktop_->display(), desktop_->authority());
     client_->explainLossWith([this] { return whyLost("finds, reads and drives the window"); });
 
+    const Waiting waiting(std::string("the window titled \"") + demoTitle + "\" to show");
     const bool shown = waitUntil(
         [&] {
             const auto found = client_->findWindow(demoTitle);
@@ -88,7 +89,8 @@ std::optional<Placement> Demo::placement()
 bool Demo::waitForNewFrames(int count)
 {
     const long start = frameReports();
-    return waitUntil([&] { return frameReports() >= start + count; });
+    return waitUntil([&] { return frameReports() >= start + count; }, defaultTimeout,
+                     std::to_string(count) + " new frames drawn");
 }
 
 std::string Demo::whatWasSeen(long reportsBefore)
@@ -134,6 +136,7 @@ std::optional<Ending> Demo::ended()
 
 std::optional<Ending> Demo::waitForEnd(Clock::duration timeout)
 {
+    const Waiting waiting("the program to end");
     if (const auto status = process_->waitForExit(timeout)) {
         return Ending{status};
     }

@@ -3,7 +3,10 @@
 #include "compositor.h"
 #include "windowmanager.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <stdexcept>
 
 namespace harness {
 
@@ -61,6 +64,30 @@ private:
 };
 
 } // namespace
+
+const std::vector<DesktopRow>& desktopRows()
+{
+    static const std::vector<DesktopRow> rows = [] {
+        std::vector<DesktopRow> all;
+        const auto& windowManagers = windowManagerRows();
+        std::transform(windowManagers.begin(), windowManagers.end(), std::back_inserter(all), [](const auto& row) {
+            return DesktopRow{row.name, DesktopOptions{{}, row.name}, row.packages, row.needs};
+        });
+        const auto& compositors = compositorRows();
+        std::transform(compositors.begin(), compositors.end(), std::back_inserter(all), [](const auto& row) {
+            std::string name = "Wayland_" + row.name;
+            std::replace(name.begin(), name.end(), '-', '_'); // (gnome-shell): a test's name has none
+            return DesktopRow{name, DesktopOptions{{}, {}, row.name}, row.packages, row.needs};
+        });
+        return all;
+    }();
+    return rows;
+}
+
+const DesktopRow& desktopRow(const std::string& name)
+{
+    return rowNamed(desktopRows(), name, "desktop");
+}
 
 std::unique_ptr<Desktop> startDesktop(const DesktopOptions& options)
 {

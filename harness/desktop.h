@@ -6,6 +6,7 @@
 // (compositor.cpp).
 #pragma once
 
+#include "rows.h"
 #include "xclient.h"
 #include "xserver.h"
 
@@ -56,6 +57,21 @@ public:
     // asks the desktop's own services; nothing where it has none.
     virtual std::string sessionBus() const { return {}; }
 };
+
+// A desktop as the tests know it: a row of either table, the window managers
+// (windowmanager.cpp) or the compositors (compositors.cpp), in one list.
+struct DesktopRow {
+    // In the tests' names: its program's, "_" for "-", and "Wayland_" before
+    // a compositor's (mutter is in both tables).
+    std::string name;
+    DesktopOptions options; // its window manager, or its compositor, on the default server
+    std::vector<std::string> packages; // Debian's that it runs from
+    std::vector<Need> needs; // of the machine, beyond its packages
+};
+
+// Every desktop, the window managers' first; the one with this name (throws where there is none).
+const std::vector<DesktopRow>& desktopRows();
+const DesktopRow& desktopRow(const std::string& name);
 
 // Starts it, and waits until it takes X clients (and windows, with a window
 // manager or a compositor).

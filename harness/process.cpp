@@ -79,12 +79,12 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings)
 Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                  const std::vector<std::string>& unset, const std::vector<int>& passed)
 {
-    std::string path = "/tmp/depth-demo-stderr-XXXXXX";
-    const int stderrFd = mkstemp(path.data());
-    if (stderrFd < 0) {
-        throw std::runtime_error(std::string("cannot make a file for standard error: ") + std::strerror(errno));
+    std::string path = "/tmp/depth-demo-output-XXXXXX";
+    const int outputFd = mkstemp(path.data());
+    if (outputFd < 0) {
+        throw std::runtime_error(std::string("cannot make a file for a program's output: ") + std::strerror(errno));
     }
-    stderrPath_ = path;
+    outputPath_ = path;
 
     // Everything the child needs is prepared before fork.
     std::vector<std::string> arguments = argv;
@@ -94,14 +94,16 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
 
     pid_ = fork();
     if (pid_ < 0) {
-        close(stderrFd);
+        close(outputFd);
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(stderrFd, STDERR_FILENO);
+        // Both to one file: some programs (wayfire) write their errors to
+        // standard output, and the order of the two is what they said.
+        dup2(outputFd, STDOUT_FILENO);
+        dup2(outputFd, STDERR_FILENO);
         // Out of the way first, so that none is overwritten before it is moved.
         constexpr int aside = 100;
         for (std::size_t i = 0; i < passed.size(); ++i) {
@@ -117,7 +119,7 @@ Process::Process(const std::vector<std::string>& argv, const std::vector<std::st
         [[maybe_unused]] const auto written = write(STDERR_FILENO, message.data(), message.size());
         _exit(127);
     }
-    close(stderrFd);
+    close(outputFd);
 }
 
 Process::~Process()
@@ -126,7 +128,7 @@ Process::~Process()
         kill(pid_, SIGKILL);
         waitForExit(5s);
     }
-    unlink(stderrPath_.c_str());
+    unlink(outputPath_.c_str());
 }
 
 bool Process::running()
@@ -256,12 +258,33 @@ std::optional<Usage> processUsage(pid_t pid)
     return usage;
 }
 
-std::string Process::standardError() const
+std::string Process::output() const
 {
-    std::ifstream file(stderrPath_);
+    std::ifstream file(outputPath_);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+std::string Process::describe(const std::string& name, std::size_t lines)
+{
+    const auto status = running() ? std::nullopt : status_;
+    std::string text = name + (status ? " has ended with " + status->describe() : " runs");
+    const std::string written = output();
+    if (written.empty()) {
+        return text + "; it wrote nothing";
+    }
+    // The last lines: from after the newline before them (the one that ends
+    // the text not counted), or from the start where there are no more.
+    std::size_t start = written.size() - (written.back() == '\n' ? 1 : 0);
+    bool whole = false;
+    for (std::size_t count = 0; count < lines && !whole; ++count) {
+        const auto newline = start == 0 ? std::string::npos : written.rfind('\n', start - 1);
+        whole = newline == std::string::npos;
+        start = whole ? 0 : newline;
+    }
+    start += whole ? 0 : 1;
+    return text + (whole ? "; what it wrote:\n" : "; the end of what it wrote:\n") + written.substr(start);
 }
 
 namespace {

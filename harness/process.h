@@ -1,4 +1,5 @@
-// A child process with its own environment, its standard error kept in a file.
+// A child process with its own environment, its standard output and error
+// kept together in a file, in the order it wrote them.
 #pragma once
 
 #include "deadline.h"
@@ -74,13 +75,18 @@ public:
     // Its use of processor and memory so far; nothing once it has ended.
     std::optional<Usage> usage() const { return processUsage(pid_); }
 
-    // What the child has written to its standard error so far.
-    std::string standardError() const;
+    // What the child has written so far, to its standard output and error.
+    std::string output() const;
+    // The same: a program's messages, wherever it writes them.
+    std::string standardError() const { return output(); }
+    // For a message about a failure: whether it runs or how it ended, and the
+    // last lines it wrote.
+    std::string describe(const std::string& name, std::size_t lines = 40);
 
 private:
     pid_t pid_ = -1;
     std::optional<ExitStatus> status_;
-    std::string stderrPath_;
+    std::string outputPath_;
 };
 
 // A child that reports on a pipe once it is ready: an X server its display

@@ -44,10 +44,12 @@ PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
 
 bool Program::waitForSize(int width, int height)
 {
-    return waitUntil([&] {
-        const auto geometry = area();
-        return geometry && geometry->width == width && geometry->height == height;
-    });
+    return waitUntil(
+        [&] {
+            const auto geometry = area();
+            return geometry && geometry->width == width && geometry->height == height;
+        },
+        defaultTimeout, "the picture to be " + std::to_string(width) + "x" + std::to_string(height));
 }
 
 PictureCheck Program::waitForScene(bool depthTest, Clock::duration timeout)
@@ -71,6 +73,7 @@ PictureCheck Program::waitForPicture(const std::string& what, const std::functio
                                      Clock::duration timeout)
 {
     const long since = mark();
+    const Waiting waiting("the picture: " + what);
     PictureCheck check =
         waitForMatch([this] { return capture(); }, expectedFor, [this] { return ended().has_value(); }, timeout);
     if (const auto ending = ended()) {

@@ -69,6 +69,7 @@ XServer::XServer(const ServerOptions& options)
     // It reports its display number once it is ready for clients.
     argv.insert(argv.end(), {"-displayfd", std::to_string(reportFd), "-noreset", "-nolisten", "tcp"});
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    const Waiting waiting("the X server (" + argv.front() + ") to report its display");
     auto started = startReporting(argv, env);
     server_ = std::move(started.process);
     if (!started.line) {

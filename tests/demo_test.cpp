@@ -35,12 +35,10 @@ std::filesystem::path prefixFolder()
     return windowsProgram().program.parent_path() / "wine";
 }
 
+// Why a platform cannot be had here, as a desktop row says it (harness/rows.h).
 std::string fileMissing(const std::filesystem::path& path, const std::string& what, const std::string& how)
 {
-    if (path.empty()) {
-        return "no " + what + " was given to the build (" + how + ")";
-    }
-    return std::filesystem::exists(path) ? "" : path.string() + " is not there (" + how + ")";
+    return harness::whyMissing({{what, path.string(), how}});
 }
 
 // The keys that an X server's keyboard map must hold: letters and digits with
@@ -68,10 +66,10 @@ Platform pageRow(const harness::BrowserEngine& browser)
         .labels = {"web"},
         .missing =
             [&browser] {
-                const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "page",
+                const std::string page = fileMissing(WEB_PAGE_DIR "/index.html", "the page",
                                                      "script/test-web makes the page and unpacks it there");
                 return page.empty()
-                    ? fileMissing(browser.command.front(), "browser",
+                    ? fileMissing(browser.command.front(), std::string("the browser ") + browser.name,
                                   "script/bootstrap test-web installs it (" + std::string(browser.package) + ")")
                     : page;
             },
@@ -151,7 +149,7 @@ std::vector<Platform> makePlatforms()
             .labels = {"windows"},
             .missing =
                 [] {
-                    return fileMissing(windowsProgram().program, "Windows program",
+                    return fileMissing(windowsProgram().program, "the Windows program",
                                        "script/test-windows builds it and names it");
                 },
             .startWindow =
@@ -208,6 +206,14 @@ std::vector<Platform> makePlatforms()
 const Platform* current = nullptr;
 
 } // namespace
+
+void Ends::SetUp()
+{
+    runOn(*GetParam().platform, GetParam().labels);
+    if (const auto why = harness::whyMissing(GetParam().needs); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+}
 
 void PrintTo(const Platform& platform, std::ostream* out)
 {

@@ -5,6 +5,7 @@
 
 #include "demo.h"
 #include "program.h"
+#include "rows.h"
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -103,6 +104,16 @@ struct Platform {
 
 void PrintTo(const Platform& platform, std::ostream* out);
 
+// A row of cases prints as its name in a failure's "where GetParam() = ...",
+// not as its bytes. A file whose rows are in a namespace of its own brings
+// this in there (using ::PrintTo), where GoogleTest looks for it.
+template <typename Row>
+    requires requires(const Row& row) { std::string(row.name); }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 // The Linux program under test: the one built beside the tests, or the one
 // that DEPTH_DEMO_PROGRAM names.
 std::string linuxProgram();
@@ -146,10 +157,12 @@ struct Ending {
     std::optional<int> status; // the exit status it must end with, if any
     // Why the ending cannot be seen there; empty where it can.
     const char* unseen = "";
+    // What the machine must have for it (its desktop's needs), checked as it starts.
+    std::vector<harness::Need> needs{};
 };
 class Ends : public testing::TestWithParam<Ending> {
 protected:
-    void SetUp() override { runOn(*GetParam().platform, GetParam().labels); }
+    void SetUp() override;
 };
 
 // Names a test over the platforms, or over the platforms and cases with a

@@ -6,13 +6,20 @@
 // theme installed, so the test reads them from the window manager at run time.
 #include "demo_test.h"
 
+#include "compositor.h"
+#include "windowmanager.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 using harness::Geometry;
 
@@ -53,12 +60,11 @@ struct Policy {
 };
 
 struct Desktop {
-    const char* name; // the window manager's program, or the compositor's
+    const char* name; // the harness's desktop row (harness::desktopRows()): what runs, and what it needs
     Policy policy;
     // Where a release of Debian packages it with another policy: by the
     // release's VERSION_CODENAME (/etc/os-release), the policy there.
     std::map<std::string, Policy> onRelease{};
-    bool compositor = false; // a Wayland compositor, the demo on its Xwayland
     // Whether it needs no more than the tests do (script/bootstrap test):
     // then it runs with them, and the demo of every platform with a window
     // runs under it; the others need script/bootstrap desktops, and carry the
@@ -74,7 +80,7 @@ const Placement metacityBack{Size::asked, {Corner::visibleFrame, Corner::client}
 const Placement mutter48Back{Size::askedOrFrame, {Corner::visibleFrame}};
 
 const std::vector<Desktop> desktops{
-    {"openbox", standard, {}, false, true},
+    {"openbox", standard, {}, true},
     {"xfwm4", standard},
     // mutter 48 (Debian 13) gives the window back from full screen in two
     // steps, as under Wayland (below); on X11 the toolkit's resize lands before
@@ -110,6 +116,7 @@ const std::vector<Desktop> desktops{
       {Size::asked, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}},
       {Size::kept, {Corner::frameWindow}}}},
+    {"jwm", standard},
 
     // Wayland compositors, headless, with the demo on the Xwayland they start
     // and keys through each one's own interface for programs that type
@@ -124,41 +131,30 @@ const std::vector<Desktop> desktops{
     // (depth-demo-fullscreen-toggle) comes back the same; without the resize
     // it comes back 500x500. Where the resize comes after the frame is back,
     // the client area is 500x500 after all (seen on X11), so both are accepted.
-    {"mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
+    {"Wayland_mutter", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}},
     // GNOME Shell, Debian's GNOME session: mutter's compositor with the shell
     // on it, and mutter's policy (GNOME Shell's row: harness/gnomeshell.*).
-    {"gnome-shell", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}, true},
+    {"Wayland_gnome_shell", standard, {{"trixie", {asked(), asked(), mutter48Back, mutter48Back}}}},
     // Without its decoration plugin KWin draws no frame: the frame is the client area.
-    {"kwin_wayland", standard, {}, true},
+    {"Wayland_kwin_wayland", standard},
     // sway tiles as i3 does, and draws its title bar itself, outside X. F1
     // again leaves full screen in sway's own account, but the window is never
     // given its tile's size again: it stays the screen's size, cut to the tile.
-    {"sway",
+    {"Wayland_sway",
      {{Size::tile, {Corner::tile}},
       {Size::tile, {Corner::tile}},
       {Size::screen, {Corner::tile}},
-      {Size::screen, {Corner::tile}}},
-     {},
-     true},
+      {Size::screen, {Corner::tile}}}},
     // weston places windows itself (its own cascade), and takes a resize but
     // not a move. It offers no interface through which a program types as a
     // keyboard would, and XTest into its Xwayland reaches no window, so keys
     // (and with them full screen) go untested there.
-    {"weston", {{Size::asked, {Corner::itsOwn}}, {Size::asked, {Corner::itsOwn}}, asked(), asked()}, {}, true},
+    {"Wayland_weston", {{Size::asked, {Corner::itsOwn}}, {Size::asked, {Corner::itsOwn}}, asked(), asked()}},
     // cage, a kiosk, shows every window maximised on its one output, whatever
     // the program or the user asks. It too has no interface for a program's
     // keys, so full screen goes untested there.
-    {"cage", {{Size::screen, {Corner::tile}}, {Size::screen, {Corner::tile}}, asked(), asked()}, {}, true},
+    {"Wayland_cage", {{Size::screen, {Corner::tile}}, {Size::screen, {Corner::tile}}, asked(), asked()}},
 };
-
-// A row's name in the tests' names: the compositors' rows apart from the
-// window managers', one of which is mutter too.
-std::string rowName(const Desktop& desktop)
-{
-    std::string name = (desktop.compositor ? "Wayland_" : "") + std::string(desktop.name);
-    std::ranges::replace(name, '-', '_'); // (gnome-shell): a test's name has none
-    return name;
-}
 
 // The release this runs on, as /etc/os-release names it.
 std::string releaseCodename()
@@ -352,6 +348,103 @@ testing::AssertionResult isPlaced(harness::Demo& demo, const Placement& wanted, 
     return failure;
 }
 
+// The packages that script/bootstrap's sets name, every set's.
+std::set<std::string> bootstrapPackages()
+{
+    std::ifstream script(DOCS_DIR "/../script/bootstrap");
+    std::set<std::string> packages;
+    bool inSets = false;
+    for (std::string line; std::getline(script, line);) {
+        if (line.starts_with("declare -A sets=(")) {
+            inSets = true;
+            continue;
+        }
+        if (inSets && line == ")") {
+            break;
+        }
+        std::istringstream words(line.substr(0, line.find('#')));
+        for (std::string word; inSets && words >> word;) {
+            word = word.substr(word.find(']') == std::string::npos ? 0 : word.find(']') + 1);
+            std::erase(word, '=');
+            std::erase(word, '"');
+            packages.insert(word);
+        }
+    }
+    return packages;
+}
+
+// The three tables of a desktop agree: each of the harness's rows (what runs,
+// windowmanager.cpp and compositors.cpp) has a policy here, each policy has a
+// harness row, and a set of script/bootstrap installs each row's packages. A
+// row added to one and not the others fails here by its name, rather than
+// going untested or failing on a machine that lacks its packages.
+class DesktopRows : public testing::Test {
+protected:
+    void SetUp() override { runOn(linuxPlatform()); }
+};
+
+TEST_F(DesktopRows, AgreeWithThePoliciesAndTheBootstrapSets)
+{
+    const auto installed = bootstrapPackages();
+    ASSERT_TRUE(installed.contains("openbox")) << "no package found in script/bootstrap's sets";
+    for (const auto& row : harness::desktopRows()) {
+        EXPECT_TRUE(std::ranges::any_of(desktops, [&](const Desktop& desktop) { return desktop.name == row.name; }))
+            << "the harness's desktop " << row.name << " has no policy in tests/desktop_test.cpp";
+        EXPECT_FALSE(row.packages.empty()) << row.name << " names no package to install";
+        for (const auto& package : row.packages) {
+            EXPECT_TRUE(installed.contains(package))
+                << row.name << " runs from " << package << ", which no set of script/bootstrap installs";
+        }
+    }
+    for (const auto& desktop : desktops) {
+        const auto& rows = harness::desktopRows();
+        EXPECT_TRUE(std::ranges::any_of(rows, [&](const auto& row) { return row.name == desktop.name; }))
+            << "the policy " << desktop.name << " has no desktop in the harness (harness::desktopRows())";
+    }
+}
+
+// A desktop that cannot start says why in the test's failure: the end of
+// what its program wrote, to its standard output as well as its standard
+// error (wayfire writes its errors to the first), and how it ended. Each
+// kind of desktop, with a program in its row that fails as one does.
+struct FailedStart {
+    const char* name;
+    std::function<void(const std::vector<std::string>& command)> start; // a desktop of the kind, running command
+};
+
+const std::vector<FailedStart> failedStarts{
+    {"WindowManager",
+     [](const std::vector<std::string>& command) {
+         const harness::XServer server;
+         const harness::WindowManager windowManager(server, {"broken", command, {}});
+     }},
+    {"Compositor",
+     [](const std::vector<std::string>& command) {
+         harness::CompositorRow row{"broken", command};
+         const harness::Compositor compositor(row);
+     }},
+};
+
+class DesktopStart : public testing::TestWithParam<FailedStart> {
+protected:
+    void SetUp() override { runOn(linuxPlatform()); }
+};
+
+TEST_P(DesktopStart, FailureShowsWhatItWroteAndHowItEnded)
+{
+    const std::string line = "cannot start: no output device";
+    try {
+        GetParam().start({"/bin/sh", "-c", "echo 'starting'; echo '" + line + "'; exit 3"});
+        FAIL() << "it started";
+    } catch (const std::runtime_error& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(line), std::string::npos) << "the line it wrote is not in:\n" << message;
+        EXPECT_NE(message.find("exit status 3"), std::string::npos) << "its exit status is not in:\n" << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, DesktopStart, testing::ValuesIn(failedStarts), caseName);
+
 // A desktop with the demo of a platform under it: the Linux program under
 // every desktop, the others' under those that run with the tests.
 struct OnDesktop {
@@ -359,13 +452,37 @@ struct OnDesktop {
     Desktop desktop;
     std::string name() const
     {
-        return (platform == &linuxPlatform() ? "" : std::string(platform->name) + "_") + rowName(desktop);
+        return (platform == &linuxPlatform() ? "" : std::string(platform->name) + "_") + desktop.name;
     }
     std::vector<std::string> labels() const
     {
         return desktop.withTheTests ? platform->labels : std::vector<std::string>{"desktops"};
     }
 };
+
+void PrintTo(const OnDesktop& row, std::ostream* out)
+{
+    *out << row.name();
+}
+
+// What the desktop needs of the machine, as its harness row says; nothing
+// where the harness has no such row (the test starting it says so).
+std::vector<harness::Need> needsOf(const Desktop& desktop)
+{
+    const auto& rows = harness::desktopRows();
+    const auto row = std::ranges::find_if(rows, [&](const auto& each) { return each.name == desktop.name; });
+    return row != rows.end() ? row->needs : std::vector<harness::Need>{};
+}
+
+// Runs the current test on the row's platform, and skips it, saying why,
+// where the machine lacks what the desktop needs (a device, a program).
+void runUnder(const OnDesktop& row)
+{
+    runOn(*row.platform, row.labels());
+    if (const auto why = harness::whyMissing(needsOf(row.desktop)); !why.empty()) {
+        GTEST_SKIP() << row.desktop.name << " " << why;
+    }
+}
 
 std::vector<OnDesktop> onDesktops()
 {
@@ -386,19 +503,14 @@ const std::string frameCounter = "GLUT_FPS=1000";
 
 std::unique_ptr<harness::Demo> startUnder(const Desktop& desktop)
 {
-    if (desktop.compositor) {
-        return startDemo({.environment = {frameCounter}, .compositor = desktop.name});
-    }
-    return startDemo({.environment = {frameCounter}, .windowManager = desktop.name});
+    const auto& options = harness::desktopRow(desktop.name).options;
+    return startDemo(
+        {.environment = {frameCounter}, .windowManager = options.windowManager, .compositor = options.compositor});
 }
 
 class Desktops : public testing::TestWithParam<std::tuple<OnDesktop, bool>> {
 protected:
-    void SetUp() override
-    {
-        const auto& row = std::get<0>(GetParam());
-        runOn(*row.platform, row.labels());
-    }
+    void SetUp() override { runUnder(std::get<0>(GetParam())); }
 };
 
 // F1 covers the screen with the picture stretched, and F1 again brings the
@@ -447,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Desktops, testing::Combine(testing::ValuesIn(o
 // icon read it.
 class DesktopIdentity : public testing::TestWithParam<OnDesktop> {
 protected:
-    void SetUp() override { runOn(*GetParam().platform, GetParam().labels()); }
+    void SetUp() override { runUnder(GetParam()); }
 };
 
 TEST_P(DesktopIdentity, WindowNamesItselfAndCarriesItsIcon)
@@ -497,7 +609,9 @@ std::vector<Ending> closings()
                       row.labels(),
                       [desktop = row.desktop]() -> std::unique_ptr<harness::Program> { return startUnder(desktop); },
                       [](harness::Program& demo) { demo.close(); },
-                      0};
+                      0,
+                      "",
+                      needsOf(row.desktop)};
     });
     return rows;
 }

@@ -3,6 +3,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 TEST_P(Ends, WithItsExitStatus)
 {
     if (*GetParam().unseen != '\0') {

@@ -7,6 +7,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 struct Loss {
     const char* name;
     std::function<void(harness::Demo&)> cause;

@@ -13,6 +13,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 constexpr const char* entryName = "depth-demo.desktop";
 
 // The package's own entry, with Exec the program under test.

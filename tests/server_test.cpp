@@ -6,16 +6,19 @@
 
 namespace {
 
+using ::PrintTo;
+
 namespace servers = harness::servers;
 
-struct Platform {
+// An X server or GL path, and how its picture differs there.
+struct Server {
     const char* name;
     harness::ServerOptions server;
     std::vector<std::string> environment; // for the demo
     std::array<int, 3> bits{8, 8, 8}; // the bits of the screen's red, green and blue
 };
 
-const std::vector<Platform> platforms{
+const std::vector<Server> serverRows{
     {"Xephyr", {.kind = &servers::xephyr}, {}},
     {"Xvnc", {.kind = &servers::xvnc}, {}},
     {"XorgDummy", {.kind = &servers::xorgDummy}, {}},
@@ -27,7 +30,7 @@ const std::vector<Platform> platforms{
     {"SixteenBitScreen", {.depth = 16}, {}, {5, 6, 5}},
 };
 
-testing::AssertionResult showsSceneOn(harness::Demo& demo, const Platform& platform, bool depthTest)
+testing::AssertionResult showsSceneOn(harness::Demo& demo, const Server& platform, bool depthTest)
 {
     const auto check = demo.waitForPicture(
         std::string("the scene with the depth test ") + (depthTest ? "on" : "off"), [&](int width, int height) {
@@ -38,7 +41,7 @@ testing::AssertionResult showsSceneOn(harness::Demo& demo, const Platform& platf
 }
 
 // The Linux program, on what script/bootstrap desktops installs.
-class Platforms : public testing::TestWithParam<Platform> {
+class Platforms : public testing::TestWithParam<Server> {
 protected:
     void SetUp() override { runOn(linuxPlatform(), {"desktops"}); }
 };
@@ -56,7 +59,7 @@ TEST_P(Platforms, DrawTheSceneAtEverySize)
     EXPECT_TRUE(showsSceneOn(*demo, platform, true));
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, Platforms, testing::ValuesIn(platforms), caseName);
+INSTANTIATE_TEST_SUITE_P(Server, Platforms, testing::ValuesIn(serverRows), caseName);
 
 struct NoGl {
     const char* name;

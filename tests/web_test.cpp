@@ -23,7 +23,7 @@ std::unique_ptr<harness::WebDemo> OnPage::openPage()
     return std::make_unique<harness::WebDemo>(GetParam(), WEB_PAGE_DIR);
 }
 
-void PrintTo(const harness::BrowserEngine& browser, std::ostream* out)
+void harness::PrintTo(const BrowserEngine& browser, std::ostream* out)
 {
     *out << browser.name;
 }

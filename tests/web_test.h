@@ -16,4 +16,7 @@ protected:
     static std::unique_ptr<harness::WebDemo> openPage();
 };
 
-void PrintTo(const harness::BrowserEngine& browser, std::ostream* out);
+// In the row's own namespace, where GoogleTest looks for it.
+namespace harness {
+void PrintTo(const BrowserEngine& browser, std::ostream* out);
+} // namespace harness

@@ -3,6 +3,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 struct CommandLine {
     const char* name;
     std::vector<std::string> arguments;
