@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process with its own environment, its standard error kept in a file.
 #pragma once
 
