@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the benchmark: the demo's window and buffers, redrawn as
 // often, but each frame only cleared and swapped.
 #include <GL/glut.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // depth-demo-bench ROUNDS DEMO BARE DISPLAY_LIST
 //
 // Measures the demo against two comparison programs: a bare one that only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's picture at its cheapest: the whole scene compiled once into a
 // display list, which each frame only calls. For the benchmark only.
 #include <GL/glut.h>

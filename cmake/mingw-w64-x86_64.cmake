@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 toolchain
 # (g++-mingw-w64-x86-64). Libraries and headers come from MinGW's own root and,
 # when FREEGLUT_PREFIX names one, from the static freeglut built for it there

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the web page's shell: web/shell.html with the lines of main.cpp that
 # decide what the depth test does put in the places it marks, each line with
 # its number, so that the page never shows other code than the program's.

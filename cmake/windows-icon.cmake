@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the Windows program's icon from the project's (a PNG):
 #   cmake -DSOURCE=docs/icon.png -DOUTPUT=depth-demo.ico -DWORK=DIR -P windows-icon.cmake
 # with netpbm, which scales by pixel mixing and writes PNGs without time

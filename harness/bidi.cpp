@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Firefox, driven over WebDriver BiDi: its own remote agent, on a WebSocket
 // of 127.0.0.1 (Boost.Beast's).
 #include "browser-protocols.h"

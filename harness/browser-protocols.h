@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the implementations of Browser share, one for each protocol
 // (harness/devtools.cpp, bidi.cpp, webdriver.cpp); not for tests.
 #pragma once

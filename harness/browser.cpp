@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "browser-protocols.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A browser from Debian's packages, driven as a test drives it: each engine
 // a row of browserEngines() (harness/engines.cpp), each spoken to over its
 // own protocol. docs/web.md says how each is driven.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Holding what a window showed against the picture it should show.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "compositor.h"
 
 #include "xclient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Wayland compositor, headless, with the Xwayland it starts: the X display
 // that the demo runs on, under the compositor's own window management. Each
 // compositor is a row of data (compositors.cpp); nothing here knows one by

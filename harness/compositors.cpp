@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Wayland compositors that the demo is tested under, each from Debian's
 // packages, as a row: how it starts, what it writes where, how keys reach it
 // and how a user closes a window there (docs/desktops.md).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting for something that the demo or the X server does in its own time.
 #pragma once
 

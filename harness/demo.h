@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux program in a window on a desktop of its own (an X server, with or
 // without a window manager, or a compositor's Xwayland), as a test or a tool
 // drives it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the demo runs on: an X server, with or without a window manager, or a
 // Wayland compositor with its Xwayland; and how a user's keys and a user's
 // close reach a window there. A test asks the desktop to press a key or to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chromium, headless, driven over its DevTools protocol on a pipe.
 #include "browser-protocols.h"
 

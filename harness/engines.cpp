@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser engines that the web tests run the page in, each from
 // Debian's packages (script/bootstrap test-web), with how it is started,
 // the protocol it is driven over, and where it differs, with the reasons.

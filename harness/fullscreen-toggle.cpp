@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window that goes into full screen and back as the toolkit's does, with
 // Xlib alone: the same requests, in the same order, and nothing else. It
 // tells a window manager's policy apart from the toolkit's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNOME Shell, Debian's GNOME session itself (not mutter alone), headless:
 // `gnome-shell --headless --wayland --virtual-monitor WxH --unsafe-mode` on a
 // private session bus, with a second private bus standing in for the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures: what a window showed, and the files a person can open.
 #pragma once
 

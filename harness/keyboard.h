@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keyboards that a Wayland compositor takes keys from as from a real one,
 // each through the compositor's own interface for that.
 #pragma once

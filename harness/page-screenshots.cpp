@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // depth-demo-page-screenshots FOLDER DIRECTORY
 //
 // Opens the web build's page (FOLDER, as script/build web makes it) in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures of the demo that its README and its package show.
 #pragma once
 

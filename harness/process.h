@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process with its own environment, its standard output and error
 // kept together in a file, in the order it wrote them.
 #pragma once

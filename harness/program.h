@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo as its user meets it, on whatever platform it runs: started,
 // typed into, closed, looked at, and ended. The Linux program on a desktop
 // (demo.h), the Windows program under Wine (wine.h) and the page in a browser

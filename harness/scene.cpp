@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo draws one red-green-blue triangle four times, in this order:
 //   1. as it is, at z = 0;
 //   2. moved 0.2 to the left, at z = -1;

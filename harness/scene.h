@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture the demo must show, worked out from the scene's geometry.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Private folders for one test's programs, removed with all they hold.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // depth-demo-screenshots [--icon] DEMO DIRECTORY
 //
 // Runs the demo on a private X server and saves, in DIRECTORY, the window with

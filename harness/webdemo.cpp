@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "webdemo.h"
 
 #include <X11/keysym.h>

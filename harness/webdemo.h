@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo's web build, served from a folder on 127.0.0.1 and open in a
 // browser, as a test drives it: the page as its user meets it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WebKitGTK, driven over W3C WebDriver: HTTP (Boost.Beast's) to its
 // driver, WebKitWebDriver, on 127.0.0.1, which starts MiniBrowser.
 #include "browser-protocols.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowmanager.h"
 
 #include "xclient.h"

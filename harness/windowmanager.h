@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window manager to run on a private X server.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // windows-launcher: the harness's helper inside Windows (under Wine), built
 // with the Windows program.
 //

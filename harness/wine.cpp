@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "wine.h"
 
 #include <sys/file.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows programs under Wine: a Wine prefix for each run, and the command
 // that runs a program there as Windows would.
 #pragma once

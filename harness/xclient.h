@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test's own connection to its X server: finding, watching, typing into,
 // resizing, closing and reading back the demo's window.
 #pragma once

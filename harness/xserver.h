@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A private X server for one test.
 #pragma once
 

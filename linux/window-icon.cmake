@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the window's icon as C++ (cmake -DPNGTOPAM=... -DPNG=... -DHEADER=...
 # -P this file): its size and its pixels as _NET_WM_ICON holds them,
 # 0xAARRGGBB, from the picture that netpbm's pngtopam -alphapam makes of the

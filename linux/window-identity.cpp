@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the Linux program's window tells the desktop about itself: WM_CLASS,
 // by which GNOME Shell, KDE and the task bars match a window to its desktop
 // entry (its instance is the entry's name, depth-demo), and _NET_WM_ICON,

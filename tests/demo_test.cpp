@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demo_test.h"
 #include "wine.h"
 #ifdef WEB_PAGE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests share: the platforms that they run the demo on, each a row
 // of data with its reasons; starting the demo on the one a test runs on; the
 // keys they type; and checks that explain themselves when they fail.

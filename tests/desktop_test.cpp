@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo under the window managers that people use, on X servers and, through
 // Xwayland, under Wayland compositors. The program asks every one of them for
 // the same things; where they differ is their own policy, and each row of the

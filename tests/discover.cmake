@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Lists the tests of a test program with the labels that each declares
 # (labels.cpp), and writes the CTest file that registers each test: run as
 # PROGRAM --gtest_filter=NAME, with the program's own PROPERTIES and its

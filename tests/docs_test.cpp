@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures in docs/, which the README and the package show, are what the
 // program draws today.
 #include "demo_test.h"

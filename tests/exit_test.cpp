@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the demo ends: Esc, closing it, or no X server to begin with.
 #include "demo_test.h"
 

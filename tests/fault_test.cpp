@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X server going away under the demo, and toolkit options it cannot use.
 #include "demo_test.h"
 

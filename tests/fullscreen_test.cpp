@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // F1 in and out of full screen, as the demo does it itself: a window with no
 // window manager, where the toolkit moves and resizes it; a page's canvas,
 // which the browser gives the screen. Under window managers, it is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GNOME Shell matches the window to its desktop entry, as the dash, Alt+Tab
 // and the top bar show it: by the window's WM_CLASS, whose instance is the
 // entry's name (linux/window-identity.cpp). Asked over the shell's Eval

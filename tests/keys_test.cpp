@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keys the demo does not use change neither the picture, nor the window, nor
 // the process: every key of the platform's keyboard (on X, the X server's
 // keyboard map, read when the test runs), with Shift and without.

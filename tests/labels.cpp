@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' main, which can also list every test with the labels that it
 // declares (DEPTH_DEMO_LIST_LABELS=FILE): tests/discover.cmake registers
 // the tests with CTest from that list. A test declares its labels first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web build's page as a visitor meets it: on a phone and on a screen of
 // any pixel ratio, with its buttons by touch and by keyboard, the explanation
 // beside the canvas following the program's own state, the page that says

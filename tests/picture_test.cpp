@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the demo shows, and how D switches the depth test, on every platform.
 #include "demo_test.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo on the X servers and GL paths that people use: the same picture
 // everywhere it can draw, and the toolkit's message where it cannot.
 #include "demo_test.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A long run of key presses, F1 pairs and resizes, after which the demo must be
 // as it was: alive, quiet, not growing with the frames it draws, and showing
 // what the D presses predict.

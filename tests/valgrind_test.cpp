@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo under valgrind's memcheck: start, frames, keys, Esc. Errors and
 // leaks inside the GL driver, the loader and the X libraries are theirs; none
 // may arise in the program's own code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page alone, in each browser: where a page differs from a window by its
 // nature, beyond what its platform's row says. The behaviours that it shares
 // with the programs are the tests over every platform.

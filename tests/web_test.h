@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests of the page alone share: a fixture over the browsers' rows,
 // which opens the page in the row's browser.
 #pragma once

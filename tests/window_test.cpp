@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window: where it opens, and how the picture follows its size.
 #include "demo_test.h"
 

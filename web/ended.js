@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the demo ends in a page. Esc calls exit(1), and Emscripten throws its
 // ExitStatus out of the key handler, but its runtime lives on: GLUT goes on
 // drawing, and keys still reach the program. This catches the ExitStatus,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the page changes what Emscripten's GLUT does, run once its runtime
 // is there and before the program starts.
 (function () {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the demo, run before the program: F1 kept from the
 // browser, the buttons that send the demo its keys, the explanation that
 // follows the depth test as the program has it, and what the page says when
