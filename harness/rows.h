@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the platforms' rows share: finding one by its name, and what a row
 // needs of the machine beyond its packages (a device, a program, a feature of
 // the kernel). A row that names a need skips, saying so, where it is missing,

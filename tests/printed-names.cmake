@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails where a test program's parameter prints as its bytes ("where
 # GetParam() = 200-byte object <B0-6E ...>") rather than as its row's name:
 # the row's type wants a PrintTo (tests/demo_test.h). PROGRAMS: the test

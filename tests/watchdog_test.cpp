@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test near its time limit says what it waits for, before CTest ends it
 // and says only which test it was (the watchdog in labels.cpp).
 #include "demo_test.h"
