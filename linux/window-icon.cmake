@@ -37,11 +37,10 @@ string(REGEX REPLACE "(${line})" "    \\1\n" pixels "${pixels}")
 file(WRITE "${HEADER}" "// Made by linux/window-icon.cmake from docs/icon.png; not to be edited.
 #pragma once
 
-#include <cstdint>
-
-constexpr unsigned long windowIconWidth = ${WIDTH};
-constexpr unsigned long windowIconHeight = ${HEIGHT};
-constexpr std::uint32_t windowIconPixels[] = {
+// _NET_WM_ICON as the window carries it: its width, its height, then each
+// pixel. Format 32 is an array of longs to Xlib, whatever a long's size.
+constexpr unsigned long windowIcon[] = {
+    ${WIDTH}, ${HEIGHT},
 ${pixels}};
 ")
 file(REMOVE "${PAM}")

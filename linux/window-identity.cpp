@@ -27,7 +27,7 @@
 #include <dlfcn.h>
 
 #include <array>
-#include <vector>
+#include <iterator>
 
 namespace {
 
@@ -40,12 +40,11 @@ void sayWhatItIs(Display* display, Window window)
     XClassHint hint{instance.data(), className.data()};
     XSetClassHint(display, window, &hint);
 
-    // Format 32 is an array of longs to Xlib, whatever a long's size: its
-    // width, its height, then each pixel as 0xAARRGGBB, row by row.
-    std::vector<unsigned long> icon{windowIconWidth, windowIconHeight};
-    icon.insert(icon.end(), std::begin(windowIconPixels), std::end(windowIconPixels));
+    // The icon as the property holds it, made at build time: sent as it is,
+    // with no copy (a copy loop is one the compiler turns into a memcpy call
+    // of a size it cannot check, on the architectures where a long is 32 bits).
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(icon.data()), static_cast<int>(icon.size()));
+                    reinterpret_cast<const unsigned char*>(windowIcon), static_cast<int>(std::size(windowIcon)));
 }
 
 } // namespace
