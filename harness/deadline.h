@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,14 +15,25 @@ namespace harness {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// A wait's time limit as the machine has it: under an emulator (another
+// architecture's build run by qemu, script/check-arch) everything the
+// program and its X server do takes some times longer, and
+// DEPTH_DEMO_TIME_SCALE says how many.
+inline Clock::duration scaledForThisMachine(Clock::duration limit)
+{
+    const char* given = std::getenv("DEPTH_DEMO_TIME_SCALE");
+    const double scale = given != nullptr && *given != '\0' ? std::atof(given) : 1.0;
+    return scale > 1.0 ? std::chrono::duration_cast<Clock::duration>(limit * scale) : limit;
+}
+
 // Long enough for a software renderer on a busy two-core machine; a passing
 // test never waits this long, a failing one gives up after it.
-constexpr Clock::duration defaultTimeout = 20s;
+inline const Clock::duration defaultTimeout = scaledForThisMachine(20s);
 
 // For a window manager to start: some start a session bus and settings
 // daemons first, which on a machine that runs other suites beside takes
 // longer than anything a test waits for afterwards.
-constexpr Clock::duration startTimeout = 60s;
+inline const Clock::duration startTimeout = scaledForThisMachine(60s);
 
 // What the program waits for now, for a watchdog that tells, before the
 // test's time runs out, where its time went: each wait that names what it
