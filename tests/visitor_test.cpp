@@ -12,9 +12,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -443,6 +447,82 @@ const std::array<Screen, 3> axeScreens{
 INSTANTIATE_TEST_SUITE_P(Web, WebAxe,
                          testing::Combine(testing::ValuesIn(harness::browserEngines()), testing::ValuesIn(axeScreens)),
                          platformAndCaseName);
+
+// Lighthouse, the web's own audit of a page, against Debian's Chromium (as
+// the chromium row starts it), on a phone and on a desktop: 100 for
+// accessibility, best practices and search engines. Performance is the
+// machine's as much as the page's: said, not judged (docs/benchmark.md).
+struct FormFactor {
+    const char* name;
+    std::vector<std::string> options; // Lighthouse's own
+};
+
+void PrintTo(const FormFactor& form, std::ostream* out)
+{
+    *out << form.name;
+}
+
+class WebLighthouse : public testing::TestWithParam<FormFactor> {
+protected:
+    void SetUp() override { runOn(pagePlatform(chromium()), {"web"}); }
+    static const harness::BrowserEngine& chromium() { return harness::browserEngines().at(0); }
+};
+
+TEST_P(WebLighthouse, ScoresFullMarks)
+{
+    const std::string cli = WEB_TOOLS_DIR "/lighthouse/cli/index.js";
+    ASSERT_TRUE(std::filesystem::exists(cli)) << "no Lighthouse in " WEB_TOOLS_DIR ": script/web-tools installs it";
+    const harness::StaticHost host(WEB_PAGE_DIR);
+    const harness::ScratchFolder folder("lighthouse");
+    const auto report = folder.path() / "report.json";
+    const auto& command = chromium().command;
+    std::string flags;
+    for (auto option = command.begin() + 1; option != command.end(); ++option) {
+        if (option->find(' ') == std::string::npos) { // Lighthouse splits its flags at spaces
+            flags += *option + " ";
+        }
+    }
+    if (geteuid() == 0) {
+        flags += "--no-sandbox"; // Chromium's sandbox refuses to run as root
+    }
+    std::vector<std::string> argv{"/usr/bin/node",
+                                  cli,
+                                  host.address() + "index.html",
+                                  "--quiet",
+                                  "--output=json",
+                                  "--output-path=" + report.string(),
+                                  "--only-categories=performance,accessibility,best-practices,seo",
+                                  "--chrome-flags=" + flags};
+    argv.insert(argv.end(), GetParam().options.begin(), GetParam().options.end());
+    harness::Process lighthouse(argv, {"CHROME_PATH=" + command.at(0), "HOME=" + folder.path().string()});
+    const auto status = lighthouse.waitForExit(std::chrono::minutes(3));
+    ASSERT_TRUE(status && status->exited && status->code == 0) << "Lighthouse:\n" << lighthouse.standardError();
+    std::ifstream file(report);
+    const auto result = Json::parse(file);
+    const auto& categories = result.at("categories");
+    for (const char* category : {"accessibility", "best-practices", "seo"}) {
+        std::string failed;
+        for (const auto& audit : categories.at(category).at("auditRefs")) {
+            const auto& found = result.at("audits").at(audit.at("id").get<std::string>());
+            if (audit.at("weight").get<double>() > 0 && found.at("score").is_number() &&
+                found.at("score").get<double>() < 1) {
+                failed += " " + found.at("id").get<std::string>() + ": " + found.at("title").get<std::string>() + "; " +
+                    found.value("details", Json::object()).value("items", Json::array()).dump() + "\n";
+            }
+        }
+        EXPECT_EQ(categories.at(category).at("score"), 1) << category << ", failed:\n" << failed;
+    }
+    std::cout << GetParam().name << ": performance " << categories.at("performance").at("score").get<double>() * 100;
+    for (const char* metric : {"first-contentful-paint", "largest-contentful-paint", "total-blocking-time",
+                               "cumulative-layout-shift", "speed-index"}) {
+        std::cout << ", " << metric << " " << result.at("audits").at(metric).value("displayValue", "?");
+    }
+    std::cout << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Web, WebLighthouse,
+                         testing::Values(FormFactor{"Mobile", {}}, FormFactor{"Desktop", {"--preset=desktop"}}),
+                         caseName);
 
 // The host that the tests serve the page with sends what the page asks of
 // one (README): each file's type, text and the module compressed for a

@@ -139,7 +139,11 @@
   };
   Module['canvas'] = canvas;
   Module['print'] = function (text) { console.log(text); };
-  Module['printErr'] = function (text) { console.error(text); };
+  // The runtime's own notices (of its GL emulation) come as the program's
+  // standard error: warnings, not errors.
+  Module['printErr'] = function (text) {
+    (/^WARNING: /.test(text) ? console.warn : console.error)(text);
+  };
 
   // The demo draws with WebGL. Where the browser has none (switched off, or
   // no driver it trusts), the page says so with the browser's reason and
