@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     vertices: null, // Float32Array, grown when a frame needs more
     count: 0, // vertices waiting to be drawn
     buffer: null,
+    kept: null, // Float32Array, what the buffer holds
     color: [1, 1, 1],
     mode: 0, // of the glBegin in progress, 0 outside one
     depthTest: false,
@@ -85,13 +86,25 @@ mergeInto(LibraryManager.library, {
       gl.enableVertexAttribArray(1);
     },
 
-    // Draws the vertices collected so far.
+    // Draws the vertices collected so far. The buffer keeps what it was
+    // last given: where that is what the frame draws again (the same
+    // picture, frame after frame), it is drawn as it is.
     draw: function () {
       if (GL1.count === 0) {
         return;
       }
       var gl = GL1.gl;
-      gl.bufferData(gl.ARRAY_BUFFER, GL1.vertices.subarray(0, GL1.count * GL1.floatsPerVertex), gl.STREAM_DRAW);
+      var floats = GL1.count * GL1.floatsPerVertex;
+      var vertices = GL1.vertices.subarray(0, floats);
+      var kept = GL1.kept;
+      var same = kept !== null && kept.length === floats;
+      for (var i = 0; same && i < floats; ++i) {
+        same = kept[i] === vertices[i];
+      }
+      if (!same) {
+        GL1.kept = new Float32Array(vertices);
+        gl.bufferData(gl.ARRAY_BUFFER, GL1.kept, gl.STATIC_DRAW);
+      }
       gl.drawArrays(gl.TRIANGLES, 0, GL1.count);
       GL1.count = 0;
     },
