@@ -77,8 +77,12 @@
       depthButton.setAttribute('aria-pressed', String(state === 'on'));
     }
   }
+  var cannot = false; // draw: no WebGL
   function follow() {
     var gl = Module['ctx'];
+    if (cannot) {
+      return;
+    }
     if (ended) {
       show('ended');
       return;
@@ -146,40 +150,22 @@
   };
 
   // The demo draws with WebGL. Where the browser has none (switched off, or
-  // no driver it trusts), the page says so with the browser's reason and
-  // does not start the program, which could not draw a frame.
-  function whyNoWebGL() {
-    if (typeof WebGLRenderingContext === 'undefined') {
-      return 'this browser has no WebGL at all';
-    }
-    var probe = document.createElement('canvas');
-    var reason = '';
-    probe.addEventListener('webglcontextcreationerror', function (event) {
-      reason = event.statusMessage || reason;
-    });
-    var gl = null;
-    try {
-      gl = probe.getContext('webgl');
-    } catch (error) {
-      reason = String(error);
-    }
-    if (gl) {
-      var lose = gl.getExtension('WEBGL_lose_context');
-      if (lose) {
-        lose.loseContext();
-      }
-      return null;
-    }
-    return reason || 'it gives no reason';
-  }
-  var reason = whyNoWebGL();
-  if (reason !== null) {
-    Module['noInitialRun'] = true;
+  // no driver it trusts), the page says so with the browser's reason, and
+  // the program, which could not draw a frame, goes no further. Nothing is
+  // tried before the program starts, so that its module is asked for at once:
+  // GLUT finds out when it makes the window (web/glut.js).
+  function cannotDraw(reason) {
+    cannot = true;
     canvas.hidden = true;
     stop('This browser cannot show the demo: it draws with WebGL, which the browser does not offer here. ' +
          'The browser says: \u201c' + reason + '\u201d. WebGL may be switched off in its settings (often ' +
          'as \u201chardware acceleration\u201d), or the computer\u2019s graphics may not allow it; another ' +
          'browser may work.');
+  }
+  Module['onNoWebGL'] = cannotDraw;
+  if (typeof WebGLRenderingContext === 'undefined') {
+    Module['noInitialRun'] = true;
+    cannotDraw('this browser has no WebGL at all');
     return;
   }
   requestAnimationFrame(follow);
