@@ -21,6 +21,7 @@
 #include <iostream>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -45,7 +46,7 @@ std::string focused(WebDemo& page)
 struct BrowsersKey {
     const char* name;
     std::vector<WebKey> keys; // pressed in this order
-    // How far each key moves what it scrolls, in CSS pixels: +1 down or
+    // Which way each key moves what it scrolls: +1 down or
     // right, -1 up or left; 0 for a key whose work is the browser's alone
     // (reload, back, zoom, full screen, the developer tools), which a page
     // can only leave to it: its default action not prevented.
@@ -62,10 +63,10 @@ const std::vector<BrowsersKey> browsersKeys{
     {"ScrollDown", {{"ArrowDown", "ArrowDown"}, {"PageDown", "PageDown"}, {" ", "Space"}, {"End", "End"}}, 1, "page"},
     {"ScrollUp", {{"ArrowUp", "ArrowUp"}, {"PageUp", "PageUp"}, {" ", "Space", true}, {"Home", "Home"}}, -1, "page"},
     {"ScrollTheCode", {{"ArrowRight", "ArrowRight"}}, 1, "pre.code"},
-    {"Reload", {{"F5", "F5"}}, 0, ""},
-    {"Back", {{"ArrowLeft", "ArrowLeft", false, false, true}, {"Backspace", "Backspace"}}, 0, ""},
-    {"Zoom", {{"=", "Equal", false, true}, {"-", "Minus", false, true}}, 0, ""},
-    {"FullScreenAndTools", {{"F11", "F11"}, {"F12", "F12"}}, 0, ""},
+    {"Reload", {{"F5", "F5"}}, 0, "page"},
+    {"Back", {{"ArrowLeft", "ArrowLeft", false, false, true}, {"Backspace", "Backspace"}}, 0, "page"},
+    {"Zoom", {{"=", "Equal", false, true}, {"-", "Minus", false, true}}, 0, "page"},
+    {"FullScreenAndTools", {{"F11", "F11"}, {"F12", "F12"}}, 0, "page"},
 };
 
 class WebBrowsersKeys : public InEachBrowserWith<BrowsersKey> {};
@@ -79,25 +80,31 @@ TEST_P(WebBrowsersKeys, DoWhatTheyDoInAnyPage)
     const auto page = std::make_unique<WebDemo>(browser(), WEB_PAGE_DIR, BrowserOptions{.device = phone});
     ASSERT_TRUE(showsScene(*page, true));
     const bool inPage = std::string(kind.scrolled) == "page";
-    const std::string position = kind.scrolls == 0 ? "0"
-        : inPage                                   ? "Math.round(scrollY)"
-                 : "document.querySelector('" + std::string(kind.scrolled) + "').scrollLeft";
+    // What the keys scroll, and how far it is scrolled.
+    const std::string scrolled =
+        inPage ? "document.scrollingElement" : "document.querySelector('" + std::string(kind.scrolled) + "')";
+    const std::string position = scrolled + (inPage ? ".scrollTop" : ".scrollLeft");
     if (kind.scrolls != 0) {
-        const std::string room = inPage ? "document.documentElement.scrollHeight - innerHeight"
-                                        : "(() => { const e = document.querySelector('" + std::string(kind.scrolled) +
-                "'); return e.scrollWidth - e.clientWidth; })()";
+        const std::string room = inPage ? scrolled + ".scrollHeight - innerHeight"
+                                        : scrolled + ".scrollWidth - " + scrolled + ".clientWidth";
         ASSERT_GT(std::stod(page->evaluate(room)), 0) << kind.scrolled << " has nothing to scroll";
-        page->evaluate(inPage ? "document.activeElement.blur()"
-                              : "document.querySelector('" + std::string(kind.scrolled) + "').focus()");
+        page->evaluate(inPage ? std::string("document.activeElement.blur()") : scrolled + ".focus()");
     }
     for (const auto& key : kind.keys) {
         SCOPED_TRACE(key.describe());
         // From the start, or from the end for the keys that go back.
         if (kind.scrolls != 0) {
-            const std::string scrolled =
-                inPage ? "document.scrollingElement" : "document.querySelector('" + std::string(kind.scrolled) + "')";
-            page->evaluate("(" + scrolled + ".scrollTop = " + scrolled +
-                           ".scrollLeft = " + (kind.scrolls < 0 ? "100000" : "0") + ")");
+            std::string start = "(";
+            start.append(scrolled).append(".scrollTop = ").append(scrolled).append(".scrollLeft = ");
+            start.append(kind.scrolls < 0 ? "100000)" : "0)");
+            page->evaluate(start);
+            // Still there a frame later: no scrolling of the key before goes on.
+            double settled = -1;
+            harness::waitUntil([&] {
+                page->waitForAnimationFrames(2);
+                const double now = std::stod(page->evaluate(position));
+                return std::exchange(settled, now) == now;
+            });
         }
         const double before = std::stod(page->evaluate(position));
         const auto seen = std::stoul(page->evaluate("window.depthDemoKeys.length"));
@@ -150,12 +157,6 @@ protected:
                                 " return r.width === screen.width && r.height === screen.height; })()") == "true";
         });
     }
-    void skipWithoutFullScreen()
-    {
-        if (*GetParam().noFullScreen != '\0') {
-            GTEST_SKIP() << GetParam().noFullScreen;
-        }
-    }
     std::unique_ptr<WebDemo> page_;
 };
 
@@ -170,7 +171,9 @@ const WebKey escape{"Escape", "Escape"};
 // it on the button again, so that Tab goes on to the next one.
 TEST_P(WebFocus, StaysOnF1sButtonThroughFullScreen)
 {
-    skipWithoutFullScreen();
+    if (*GetParam().noFullScreen != '\0') {
+        GTEST_SKIP() << GetParam().noFullScreen;
+    }
     page_->evaluate("document.querySelector('#keys button[data-key=F1]').focus()");
     page_->press(enter);
     ASSERT_TRUE(hasTheScreen()) << "the canvas is not in full screen";
@@ -190,7 +193,9 @@ TEST_P(WebFocus, StaysOnF1sButtonThroughFullScreen)
 // canvas keeps it, in full screen and after.
 TEST_P(WebFocus, StaysOnTheCanvasThroughFullScreen)
 {
-    skipWithoutFullScreen();
+    if (*GetParam().noFullScreen != '\0') {
+        GTEST_SKIP() << GetParam().noFullScreen;
+    }
     page_->evaluate("document.getElementById('canvas').focus()");
     page_->press(f1);
     ASSERT_TRUE(hasTheScreen()) << "the canvas is not in full screen";
@@ -352,7 +357,7 @@ protected:
     }
     // Waits until the page's service worker has kept its files and serves
     // the page.
-    testing::AssertionResult keptForOffline(WebDemo& page)
+    static testing::AssertionResult keptForOffline(WebDemo& page)
     {
         page.evaluate("navigator.serviceWorker.ready.then(() => true)");
         if (harness::waitUntil(
@@ -361,7 +366,10 @@ protected:
         }
         return testing::AssertionFailure() << "no service worker serves the page";
     }
-    std::string cacheNames(WebDemo& page) { return page.evaluate("caches.keys().then((names) => names.join(' '))"); }
+    static std::string cacheNames(WebDemo& page)
+    {
+        return page.evaluate("caches.keys().then((names) => names.join(' '))");
+    }
     harness::ScratchFolder folder_{"release"};
 };
 
