@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building for another of Debian's architectures with Debian's own
 # cross toolchain (crossbuild-essential-ARCH, and ARCH's libraries added with
 # dpkg's multiarch):

@@ -19,6 +19,7 @@ struct WebKey {
     std::string code; // KeyboardEvent.code, the key's place, such as "KeyD"
     bool shift = false; // held down around the key
     bool control = false; // Ctrl, held down around the key
+    bool alt = false; // Alt, held down around the key
     std::string describe() const;
 };
 
@@ -126,6 +127,9 @@ public:
 
     // Presses and releases the key, as a person's typing does.
     virtual void press(const WebKey& key) = 0;
+    // Loads the page again, as the browser's reload does (the script given
+    // to open() run first again); waits until it has loaded.
+    virtual void reload() = 0;
     // Touches the page at this point, in CSS pixels, and lifts the finger: a
     // tap, on a touch screen; throws in an engine whose row has noTouch.
     virtual void tap(double x, double y);
@@ -142,6 +146,11 @@ public:
 
     // Whether the page has opened a dialog, such as one asking to stay.
     virtual bool dialogOpened() = 0;
+
+    // Why the browser would not install the page as an app (its reasons as
+    // JSON, an empty array where it would), or nothing where its protocol
+    // does not say.
+    virtual std::optional<std::string> installabilityErrors() { return std::nullopt; }
 };
 
 // Starts the engine with a new, empty profile, a 1280x1024 screen and

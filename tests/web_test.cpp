@@ -24,6 +24,11 @@ std::unique_ptr<harness::WebDemo> OnPage::openPage()
     return std::make_unique<harness::WebDemo>(GetParam(), WEB_PAGE_DIR);
 }
 
+nlohmann::json evaluateJson(harness::WebDemo& page, const std::string& expression)
+{
+    return nlohmann::json::parse(page.evaluate("(async () => JSON.stringify(await (" + expression + ")))()"));
+}
+
 void harness::PrintTo(const BrowserEngine& browser, std::ostream* out)
 {
     *out << browser.name;
