@@ -137,6 +137,9 @@ protected:
     void SetUp() override
     {
         OnPage::SetUp();
+        if (IsSkipped()) { // no page here, or only listing the tests
+            return;
+        }
         page_ = openPage();
         ASSERT_TRUE(showsScene(*page_, true));
     }
@@ -347,6 +350,9 @@ protected:
     void SetUp() override
     {
         OnPage::SetUp();
+        if (IsSkipped()) { // no page here, or only listing the tests
+            return;
+        }
         std::filesystem::copy(WEB_PAGE_DIR, folder_.path());
     }
     std::string read(const std::string& name) const
