@@ -93,7 +93,8 @@ endfunction()
 
 # Lines FIRST to LAST as the page shows them, into VARIABLE.
 function(code_block first last variable)
-  set(block "  <pre class=\"code\"><code>")
+  # Focusable, so that a keyboard scrolls a line too long for its box.
+  set(block "  <pre class=\"code\" tabindex=\"0\"><code>")
   foreach(number RANGE ${first} ${last})
     set(line "${line_${number}}")
     string(REPLACE "&" "&amp;" line "${line}")

@@ -160,6 +160,7 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
+    void reload() override;
     void tap(double x, double y) override;
     void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
@@ -270,6 +271,11 @@ void BiDiBrowser::open(const std::string& url, const std::string& firstScript)
     // A click in the page, as a person's who has just opened it, at the top
     // left corner, away from the canvas and the buttons.
     click(0, 0);
+}
+
+void BiDiBrowser::reload()
+{
+    channel_->call("browsingContext.reload", {{"context", context_}, {"wait", "complete"}});
 }
 
 std::string BiDiBrowser::evaluate(const std::string& expression)

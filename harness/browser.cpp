@@ -15,7 +15,7 @@ namespace harness {
 
 std::string WebKey::describe() const
 {
-    return (control ? "Ctrl+" : "") + std::string(shift ? "Shift+" : "") + key;
+    return (control ? "Ctrl+" : "") + std::string(alt ? "Alt+" : "") + std::string(shift ? "Shift+" : "") + key;
 }
 
 BrowserSetup::BrowserSetup(const BrowserEngine& engine, const BrowserOptions& options)
@@ -119,13 +119,14 @@ std::string webDriverKey(const std::string& key)
 {
     // WebDriver's table of keys that type no character, by their code point.
     static const std::map<std::string, char16_t> special = {
-        {"Backspace", u'\uE003'},  {"Tab", u'\uE004'},       {"Enter", u'\uE007'},     {"Shift", u'\uE008'},
-        {"Control", u'\uE009'},    {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},    {"PageDown", u'\uE00F'},
-        {"End", u'\uE010'},        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'}, {"ArrowUp", u'\uE013'},
-        {"ArrowRight", u'\uE014'}, {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},    {"Delete", u'\uE017'},
-        {"F1", u'\uE031'},         {"F2", u'\uE032'},        {"F3", u'\uE033'},        {"F4", u'\uE034'},
-        {"F5", u'\uE035'},         {"F6", u'\uE036'},        {"F7", u'\uE037'},        {"F8", u'\uE038'},
-        {"F9", u'\uE039'},         {"F10", u'\uE03A'},       {"F11", u'\uE03B'},       {"F12", u'\uE03C'}};
+        {"Backspace", u'\uE003'}, {"Tab", u'\uE004'},        {"Enter", u'\uE007'},     {"Shift", u'\uE008'},
+        {"Control", u'\uE009'},   {"Alt", u'\uE00A'},        {"Escape", u'\uE00C'},    {"PageUp", u'\uE00E'},
+        {"PageDown", u'\uE00F'},  {"End", u'\uE010'},        {"Home", u'\uE011'},      {"ArrowLeft", u'\uE012'},
+        {"ArrowUp", u'\uE013'},   {"ArrowRight", u'\uE014'}, {"ArrowDown", u'\uE015'}, {"Insert", u'\uE016'},
+        {"Delete", u'\uE017'},    {"F1", u'\uE031'},         {"F2", u'\uE032'},        {"F3", u'\uE033'},
+        {"F4", u'\uE034'},        {"F5", u'\uE035'},         {"F6", u'\uE036'},        {"F7", u'\uE037'},
+        {"F8", u'\uE038'},        {"F9", u'\uE039'},         {"F10", u'\uE03A'},       {"F11", u'\uE03B'},
+        {"F12", u'\uE03C'}};
     const auto found = special.find(key);
     if (found == special.end()) {
         if (key.size() != 1) {
@@ -145,6 +146,9 @@ Json webDriverKeyActions(const WebKey& key)
     std::vector<std::string> held;
     if (key.control) {
         held.push_back(webDriverKey("Control"));
+    }
+    if (key.alt) {
+        held.push_back(webDriverKey("Alt"));
     }
     if (key.shift) {
         held.push_back(webDriverKey("Shift"));

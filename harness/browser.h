@@ -18,6 +18,7 @@ struct WebKey {
     std::string code; // KeyboardEvent.code, the key's place, such as "KeyD"
     bool shift = false; // held down around the key
     bool control = false; // Ctrl, held down around the key
+    bool alt = false; // Alt, held down around the key
     std::string describe() const;
 };
 
@@ -125,6 +126,9 @@ public:
 
     // Presses and releases the key, as a person's typing does.
     virtual void press(const WebKey& key) = 0;
+    // Loads the page again, as the browser's reload does (the script given
+    // to open() run first again); waits until it has loaded.
+    virtual void reload() = 0;
     // Touches the page at this point, in CSS pixels, and lifts the finger: a
     // tap, on a touch screen; throws in an engine whose row has noTouch.
     virtual void tap(double x, double y);

@@ -35,7 +35,7 @@ int legacyKeyCode(const WebKey& key)
     static const std::map<std::string, int> named = {
         {"Backspace", 8},  {"Tab", 9},     {"Enter", 13},  {"Escape", 27},    {"Space", 32},   {"PageUp", 33},
         {"PageDown", 34},  {"End", 35},    {"Home", 36},   {"ArrowLeft", 37}, {"ArrowUp", 38}, {"ArrowRight", 39},
-        {"ArrowDown", 40}, {"Insert", 45}, {"Delete", 46}, {"Minus", 189}};
+        {"ArrowDown", 40}, {"Insert", 45}, {"Delete", 46}, {"Equal", 187},    {"Minus", 189}};
     const std::string& code = key.code;
     if (code.size() == 4 && code.starts_with("Key")) {
         return code[3]; // KeyA to KeyZ: 'A' to 'Z'
@@ -174,6 +174,7 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
+    void reload() override;
     void tap(double x, double y) override;
     void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
@@ -264,6 +265,14 @@ void DevToolsBrowser::open(const std::string& url, const std::string& firstScrip
     }
 }
 
+void DevToolsBrowser::reload()
+{
+    channel_->call("Page.reload", Json::object(), session_);
+    if (!channel_->waitForEvent("Page.loadEventFired", defaultTimeout)) {
+        throw std::runtime_error("the page did not load again");
+    }
+}
+
 std::string DevToolsBrowser::evaluate(const std::string& expression)
 {
     const auto result = channel_->call("Runtime.evaluate",
@@ -284,7 +293,7 @@ void DevToolsBrowser::press(const WebKey& key)
                {"code", key.code},
                {"windowsVirtualKeyCode", legacyKeyCode(key)},
                {"nativeVirtualKeyCode", legacyKeyCode(key)},
-               {"modifiers", (key.shift ? 8 : 0) | (key.control ? 2 : 0)}};
+               {"modifiers", (key.shift ? 8 : 0) | (key.control ? 2 : 0) | (key.alt ? 1 : 0)}};
     if (key.key.size() == 1) {
         event["text"] = key.key; // it types a character
     } else if (key.key == "Enter") {

@@ -105,28 +105,16 @@ std::string Box::describe() const
 }
 
 WebDemo::WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options)
-    // Port 0: the server takes a free one and says which.
-    : server_(std::make_unique<Process>(std::vector<std::string>{
-          "/bin/sh", "-c", R"(exec python3 -u -m http.server --bind 127.0.0.1 --directory "$1" 0 >&2)", "sh", folder}))
+    : host_(std::make_unique<StaticHost>(folder))
+    , browser_(startBrowser(engine, options))
 {
-    const std::regex serving(R"(Serving HTTP on 127\.0\.0\.1 port ([0-9]+))");
-    std::smatch found;
-    std::string written;
-    if (!waitUntil([&] {
-            written = server_->standardError();
-            return std::regex_search(written, found, serving) || !server_->running();
-        }) ||
-        found.empty()) {
-        throw std::runtime_error("python3 -m http.server did not start; it said:\n" + written);
-    }
-    browser_ = startBrowser(engine, options);
-    browser_->open("http://127.0.0.1:" + found[1].str() + "/index.html", watcher);
+    browser_->open(host_->address() + "index.html", watcher);
 }
 
 WebDemo::~WebDemo()
 {
     browser_.reset();
-    server_->stop();
+    host_.reset();
 }
 
 Box WebDemo::canvasBox()
@@ -151,6 +139,9 @@ bool WebDemo::fullScreen()
 
 std::optional<Image> WebDemo::capture()
 {
+    // Where the page has been scrolled (by keys that the demo does not
+    // use), the canvas brought into the viewport first, as one looks at it.
+    evaluate("document.getElementById('canvas').scrollIntoView({block: 'nearest', inline: 'nearest'})");
     const Box box = canvasBox();
     if (box.width < 1 || box.height < 1) {
         return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "browser.h"
 #include "program.h"
+#include "statichost.h"
 
 #include <memory>
 #include <string>
@@ -24,9 +25,9 @@ struct Box {
 
 class WebDemo : public Program {
 public:
-    // Serves the folder over HTTP on a free port of 127.0.0.1 (with python3
-    // -m http.server, as the README has it), starts the browser (with these
-    // options) and opens the folder's index.html in it.
+    // Serves the folder over HTTP on a free port of 127.0.0.1 as a static
+    // host does (StaticHost: nginx), starts the browser (with these options)
+    // and opens the folder's index.html in it.
     WebDemo(const BrowserEngine& engine, const std::string& folder, const BrowserOptions& options = {});
     ~WebDemo() override;
     WebDemo(const WebDemo&) = delete;
@@ -63,6 +64,14 @@ public:
     // The page's status line, and whether it asked to stay when closed.
     std::string said() override;
 
+    // Loads the page again, as the browser's reload does.
+    void reload() { browser_->reload(); }
+    // The server goes away, as a visitor's network does: every request
+    // fails from now on.
+    void goOffline() { host_->stop(); }
+    // Where the page is served from: http://127.0.0.1:PORT/.
+    const std::string& address() const { return host_->address(); }
+
     // Runs JavaScript in the page and gives its value (that of the promise
     // it makes, if it makes one) as String() writes it.
     std::string evaluate(const std::string& expression) { return browser_->evaluate(expression); }
@@ -98,7 +107,7 @@ public:
     std::string status();
 
 private:
-    std::unique_ptr<Process> server_;
+    std::unique_ptr<StaticHost> host_;
     std::unique_ptr<Browser> browser_;
     bool closed_ = false; // the tab, and the browser said it had gone
     bool askedToStay_ = false;

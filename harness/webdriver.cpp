@@ -70,6 +70,7 @@ public:
     void open(const std::string& url, const std::string& firstScript) override;
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
+    void reload() override;
     void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
     bool closeTab() override;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<Process> driver_;
     int port_ = 0;
     std::string session_;
+    std::string firstScript_;
 };
 
 WebDriverBrowser::WebDriverBrowser(const BrowserEngine& engine, const BrowserOptions& options)
@@ -170,10 +172,17 @@ Json WebDriverBrowser::request(http::verb method, const std::string& path, const
 
 void WebDriverBrowser::open(const std::string& url, const std::string& firstScript)
 {
+    firstScript_ = firstScript;
     request(http::verb::post, "url", {{"url", url}}); // answers once the page has loaded
     // No script can run before the page's own over WebDriver's HTTP: this
     // one runs now (BrowserEngine::firstScriptBeforePage).
     request(http::verb::post, "execute/sync", {{"script", firstScript}, {"args", Json::array()}});
+}
+
+void WebDriverBrowser::reload()
+{
+    request(http::verb::post, "refresh"); // answers once the page has loaded
+    request(http::verb::post, "execute/sync", {{"script", firstScript_}, {"args", Json::array()}});
 }
 
 std::string WebDriverBrowser::evaluate(const std::string& expression)

@@ -43,23 +43,6 @@ constexpr int windowSize = 500; // the program's window, in CSS pixels
 // cases of its own; the page opened in the row's browser.
 class InEachBrowser : public OnPage {};
 
-template <typename Case>
-class InEachBrowserWith : public testing::TestWithParam<std::tuple<harness::BrowserEngine, Case>> {
-protected:
-    void SetUp() override { runOn(pagePlatform(browser())); }
-    const harness::BrowserEngine& browser() const { return std::get<0>(this->GetParam()); }
-    const Case& testCase() const { return std::get<1>(this->GetParam()); }
-    std::unique_ptr<WebDemo> openPage(const BrowserOptions& options = {}) const
-    {
-        return std::make_unique<WebDemo>(browser(), WEB_PAGE_DIR, options);
-    }
-};
-
-Json evaluateJson(WebDemo& page, const std::string& expression)
-{
-    return Json::parse(page.evaluate("(async () => JSON.stringify(await (" + expression + ")))()"));
-}
-
 // The box of the first element that the CSS selector finds.
 harness::Box elementBox(WebDemo& page, const std::string& selector)
 {
@@ -357,6 +340,8 @@ TEST_P(WebButtons, TabReachesThemAndEnterOrSpacePressesThem)
     ASSERT_TRUE(takesTheScreen(*page)) << "after Enter on the F1 button";
     page->press(webKeys::f1);
     ASSERT_TRUE(harness::waitUntil([&] { return !page->fullScreen(); }));
+    ASSERT_TRUE(harness::waitUntil([&] { return focused() == "F1"; }))
+        << "after full screen the focus is on " << focused() << ", not on the F1 button";
 
     page->press(webKeys::tab);
     ASSERT_EQ(focused(), "Escape") << "Tab did not reach the Esc button";

@@ -23,6 +23,11 @@ std::unique_ptr<harness::WebDemo> OnPage::openPage()
     return std::make_unique<harness::WebDemo>(GetParam(), WEB_PAGE_DIR);
 }
 
+nlohmann::json evaluateJson(harness::WebDemo& page, const std::string& expression)
+{
+    return nlohmann::json::parse(page.evaluate("(async () => JSON.stringify(await (" + expression + ")))()"));
+}
+
 void PrintTo(const harness::BrowserEngine& browser, std::ostream* out)
 {
     *out << browser.name;

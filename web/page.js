@@ -18,6 +18,25 @@
     }
   }, true);
 
+  // The keyboard stays the visitor's: the toolkit hands the program every key
+  // it knows, and takes each from the browser (preventDefault). The program
+  // uses d, D and Esc (F1 above); every other key still reaches it, and the
+  // browser also does with it what it does in any page: arrows, Space,
+  // PageUp/PageDown and Home/End scroll, F5 reloads, Alt+Left goes back,
+  // Ctrl and + zooms, Tab moves the focus, Enter presses a button. Before
+  // the toolkit's own listeners, which come when the program starts.
+  function isTheDemosKey(event) {
+    var plain = !event.ctrlKey && !event.altKey && !event.metaKey;
+    return event.key === 'F1' || (plain && (event.key === 'd' || event.key === 'D' || event.key === 'Escape'));
+  }
+  function keepTheBrowsersKeys(event) {
+    if (!isTheDemosKey(event)) {
+      Object.defineProperty(event, 'preventDefault', {value: function () {}});
+    }
+  }
+  window.addEventListener('keydown', keepTheBrowsersKeys, true);
+  window.addEventListener('keyup', keepTheBrowsersKeys, true);
+
   // A button sends its key as the keyboard does: a keydown and a keyup with
   // the key's name, place and legacy code (which Emscripten's GLUT reads),
   // so that the program cannot tell them apart. The press of the button is a user's gesture, so that F1 may
@@ -40,6 +59,7 @@
   buttons.forEach(function (button) {
     button.addEventListener('click', function () { sendKey(button); });
   });
+  var depthButton = document.querySelector('#keys button[data-key="d"]');
 
   // The explanation of what the picture shows: the paragraph of the state
   // the depth test is in, as the program's WebGL context says each frame.
@@ -52,6 +72,9 @@
     shown = state;
     for (var i = 0; i < states.length; ++i) {
       states[i].hidden = states[i].getAttribute('data-state') !== state;
+    }
+    if (state !== 'ended') {
+      depthButton.setAttribute('aria-pressed', String(state === 'on'));
     }
   }
   var cannot = false; // draw: no WebGL
@@ -70,10 +93,48 @@
     requestAnimationFrame(follow);
   }
 
+  // The focus is never left on the page's body. Full screen moves the canvas
+  // into a box of the toolkit's, and back, which takes the focus from it: it
+  // goes back to what had it before F1 (a button, or the canvas, which takes
+  // the keys), or to the canvas.
+  var focusBeforeFullScreen = null;
+  window.addEventListener('keydown', function (event) {
+    if (event.key === 'F1' && !(document.fullscreenElement || document.webkitFullscreenElement)) {
+      focusBeforeFullScreen = document.activeElement;
+    }
+  }, true);
+  function focusAgain(frames) {
+    var element = focusBeforeFullScreen;
+    if (element && element !== document.body && document.contains(element) && !element.disabled) {
+      element.focus({preventScroll: true});
+    } else {
+      element = canvas;
+    }
+    // An engine gives no focus outside the full screen's box, nor for a
+    // frame or two as it ends: the canvas takes it, if the element does not.
+    if (document.activeElement !== element) {
+      if (frames > 0) {
+        requestAnimationFrame(function () { focusAgain(frames - 1); });
+      } else {
+        canvas.focus({preventScroll: true});
+      }
+    }
+  }
+  function followFullScreen() {
+    setTimeout(function () { focusAgain(3); }); // once the toolkit has moved the canvas
+  }
+  document.addEventListener('fullscreenchange', followFullScreen);
+  document.addEventListener('webkitfullscreenchange', followFullScreen);
+
   function stop(message) {
     ended = true;
     status.textContent = message;
+    var hadFocus = buttons.indexOf(document.activeElement) !== -1;
     buttons.forEach(function (button) { button.disabled = true; });
+    // A button that is disabled loses the focus: the canvas takes it.
+    if (hadFocus) {
+      canvas.focus({preventScroll: true});
+    }
   }
 
   // Called by ended.js when the demo quits (Esc: status 1).
@@ -82,7 +143,11 @@
   };
   Module['canvas'] = canvas;
   Module['print'] = function (text) { console.log(text); };
-  Module['printErr'] = function (text) { console.error(text); };
+  // The runtime's own notices (of its GL emulation) come as the program's
+  // standard error: warnings, not errors.
+  Module['printErr'] = function (text) {
+    (/^WARNING: /.test(text) ? console.warn : console.error)(text);
+  };
 
   // The demo draws with WebGL. Where the browser has none (switched off, or
   // no driver it trusts), the page says so with the browser's reason, and
@@ -104,4 +169,19 @@
     return;
   }
   requestAnimationFrame(follow);
+  keepOffline();
+
+  // The page's files are kept by its service worker (sw.js) on the first
+  // visit, so that it starts again offline; a new release's worker takes the
+  // new files.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
+      // Asked on each visit whether a new release's worker is there.
+      navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).then(function (registration) {
+        return registration.update();
+      }).catch(function (error) {
+        console.warn('The page cannot be kept for offline use: ' + error);
+      });
+    }
+  }
 })();
