@@ -145,6 +145,11 @@ public:
 
     // Whether the page has opened a dialog, such as one asking to stay.
     virtual bool dialogOpened() = 0;
+
+    // Why the browser would not install the page as an app (its reasons as
+    // JSON, an empty array where it would), or nothing where its protocol
+    // does not say.
+    virtual std::optional<std::string> installabilityErrors() { return std::nullopt; }
 };
 
 // Starts the engine with a new, empty profile, a 1280x1024 screen and

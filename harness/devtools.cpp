@@ -175,6 +175,7 @@ public:
     std::string evaluate(const std::string& expression) override;
     void press(const WebKey& key) override;
     void reload() override;
+    std::optional<std::string> installabilityErrors() override;
     void tap(double x, double y) override;
     void click(double x, double y) override;
     std::string screenshot(double x, double y, double width, double height) override;
@@ -263,6 +264,11 @@ void DevToolsBrowser::open(const std::string& url, const std::string& firstScrip
     if (!channel_->waitForEvent("Page.loadEventFired", defaultTimeout)) {
         throw std::runtime_error("the page " + url + " did not load");
     }
+}
+
+std::optional<std::string> DevToolsBrowser::installabilityErrors()
+{
+    return channel_->call("Page.getInstallabilityErrors", Json::object(), session_)["installabilityErrors"].dump();
 }
 
 void DevToolsBrowser::reload()

@@ -89,7 +89,7 @@ int freePort()
 } // namespace
 
 StaticHost::StaticHost(const std::string& folder)
-    : folder_(folder)
+    : folder_(std::filesystem::absolute(folder).string()) // nginx takes a relative root from its own prefix
     , configuration_("nginx")
 {
     // nginx takes no port 0: a free port, and another where a program took

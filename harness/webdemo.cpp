@@ -140,8 +140,8 @@ bool WebDemo::fullScreen()
 std::optional<Image> WebDemo::capture()
 {
     // Where the page has been scrolled (by keys that the demo does not
-    // use), the canvas brought into the viewport first, as one looks at it.
-    evaluate("document.getElementById('canvas').scrollIntoView({block: 'nearest', inline: 'nearest'})");
+    // use), back to its top first, where the canvas is, as one looks at it.
+    evaluate("scrollTo(0, 0)");
     const Box box = canvasBox();
     if (box.width < 1 || box.height < 1) {
         return std::nullopt;

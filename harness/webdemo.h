@@ -69,6 +69,8 @@ public:
     // The server goes away, as a visitor's network does: every request
     // fails from now on.
     void goOffline() { host_->stop(); }
+    // Why the browser would not install the page (Browser::installabilityErrors).
+    std::optional<std::string> installabilityErrors() { return browser_->installabilityErrors(); }
     // Where the page is served from: http://127.0.0.1:PORT/.
     const std::string& address() const { return host_->address(); }
 

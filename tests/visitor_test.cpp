@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -88,14 +89,16 @@ TEST_P(WebBrowsersKeys, DoWhatTheyDoInAnyPage)
         ASSERT_GT(std::stod(page->evaluate(room)), 0) << kind.scrolled << " has nothing to scroll";
         page->evaluate(inPage ? "document.activeElement.blur()"
                               : "document.querySelector('" + std::string(kind.scrolled) + "').focus()");
-        if (kind.scrolls < 0) {
-            page->evaluate(inPage
-                               ? "scrollTo(0, document.documentElement.scrollHeight)"
-                               : "(document.querySelector('" + std::string(kind.scrolled) + "').scrollLeft = 100000)");
-        }
     }
     for (const auto& key : kind.keys) {
         SCOPED_TRACE(key.describe());
+        // From the start, or from the end for the keys that go back.
+        if (kind.scrolls != 0) {
+            const std::string scrolled =
+                inPage ? "document.scrollingElement" : "document.querySelector('" + std::string(kind.scrolled) + "')";
+            page->evaluate("(" + scrolled + ".scrollTop = " + scrolled +
+                           ".scrollLeft = " + (kind.scrolls < 0 ? "100000" : "0") + ")");
+        }
         const double before = std::stod(page->evaluate(position));
         const auto seen = std::stoul(page->evaluate("window.depthDemoKeys.length"));
         page->press(key);
@@ -583,6 +586,31 @@ INSTANTIATE_TEST_SUITE_P(Web, WebHost,
                                                   true},
                                          HostRule{"Icon", "icon-512.png", "image/png", false}),
                          caseName);
+// The browser would install the page as an app (its manifest, icons and
+// service worker), where the engine's protocol says.
+TEST_P(WebRelease, IsInstallable)
+{
+    const auto page = std::make_unique<WebDemo>(GetParam(), folder_.path().string());
+    ASSERT_TRUE(showsScene(*page, true));
+    ASSERT_TRUE(keptForOffline(*page));
+    const auto errors = page->installabilityErrors();
+    if (!errors) {
+        GTEST_SKIP() << "its protocol does not say why it would not install a page (Chromium's DevTools does)";
+    }
+    EXPECT_EQ(*errors, "[]");
+    const auto manifest = evaluateJson(*page, "fetch('manifest.webmanifest').then((r) => r.json())");
+    EXPECT_EQ(manifest.value("display", ""), "standalone");
+    std::set<std::string> icons;
+    for (const auto& icon : manifest.at("icons")) {
+        icons.insert(icon.at("sizes").get<std::string>() + " " + icon.value("purpose", "any"));
+        EXPECT_EQ(page->evaluate("fetch('" + icon.at("src").get<std::string>() +
+                                 "').then((r) => r.blob()).then((b) => createImageBitmap(b)).catch(() => null)"
+                                 ".then((b) => (b ? b.width + 'x' + b.height : 'no picture'))"),
+                  icon.at("sizes").get<std::string>());
+    }
+    EXPECT_EQ(icons, (std::set<std::string>{"192x192 any", "512x512 any", "512x512 maskable"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Web, WebRelease, testing::ValuesIn(harness::browserEngines()), platformName);
 
 } // namespace
