@@ -330,10 +330,17 @@ void DevToolsBrowser::click(double x, double y)
 
 std::string DevToolsBrowser::screenshot(double x, double y, double width, double height)
 {
+    // Beyond the viewport, the clip is a box of the document: the viewport's
+    // box moved by how far the page is scrolled.
+    const auto scrolled = channel_->call("Runtime.evaluate",
+                                         {{"expression", "[scrollX, scrollY]"}, {"returnByValue", true}},
+                                         session_)["result"]["value"];
+    const double left = x + scrolled.at(0).get<double>();
+    const double top = y + scrolled.at(1).get<double>();
     const auto shot =
         channel_->call("Page.captureScreenshot",
                        {{"format", "png"},
-                        {"clip", {{"x", x}, {"y", y}, {"width", width}, {"height", height}, {"scale", 1}}},
+                        {"clip", {{"x", left}, {"y", top}, {"width", width}, {"height", height}, {"scale", 1}}},
                         {"captureBeyondViewport", true}},
                        session_);
     return decodeBase64(shot["data"]);
