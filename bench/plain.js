@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmark's reference: the demo's four triangles drawn by hand with
 // WebGL 1, as cheaply as a page can draw them: one buffer made once, a clear
 // and a draw each animation frame. bench/web.mjs serves it in the demo's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // node bench/web.mjs ROUNDS PAGE [NAME=FOLDER]...
 //
 // Measures the demo's page (the folder PAGE, as its download unpacks)

@@ -332,9 +332,9 @@ std::string DevToolsBrowser::screenshot(double x, double y, double width, double
 {
     // Beyond the viewport, the clip is a box of the document: the viewport's
     // box moved by how far the page is scrolled.
-    const auto scrolled = channel_->call("Runtime.evaluate",
-                                         {{"expression", "[scrollX, scrollY]"}, {"returnByValue", true}},
-                                         session_)["result"]["value"];
+    const auto scrolled =
+        channel_->call("Runtime.evaluate", {{"expression", "[scrollX, scrollY]"}, {"returnByValue", true}},
+                       session_)["result"]["value"];
     const double left = x + scrolled.at(0).get<double>();
     const double top = y + scrolled.at(1).get<double>();
     const auto shot =

@@ -52,8 +52,8 @@ TEST_P(WebFrames, OneDisplayEachAnimationFrameAndNoTimers)
         watch += watchFrames;
         watch += ")(" + std::to_string(framesWatched) + ")";
         const auto seen = Json::parse(page->evaluate(watch));
-        EXPECT_EQ(seen["timers"], Json::object()) << "the page asked for timers (calls of each) beside its "
-                                                   << seen["frames"] << " animation frames";
+        EXPECT_EQ(seen["timers"], Json::object())
+            << "the page asked for timers (calls of each) beside its " << seen["frames"] << " animation frames";
         // The watch's first and last frames may fall on either side of the
         // program's display in the same frame.
         const int frames = seen["frames"];
