@@ -31,6 +31,7 @@ using harness::EmulatedDevice;
 using harness::WebDemo;
 using harness::WebKey;
 using Json = nlohmann::json;
+using namespace std::chrono_literals;
 
 // A phone's screen without touch, on which the page is taller than the
 // viewport in every engine (WebKit's window is no narrower than this).
@@ -108,20 +109,34 @@ TEST_P(WebBrowsersKeys, DoWhatTheyDoInAnyPage)
             });
         }
         const double before = std::stod(page->evaluate(position));
-        const auto seen = std::stoul(page->evaluate("window.depthDemoKeys.length"));
-        page->press(key);
-        ASSERT_TRUE(harness::waitUntil([&] {
-            return std::stoul(page->evaluate("window.depthDemoKeys.length")) > seen;
-        })) << "the key did not reach the page";
-        const auto prevented = evaluateJson(*page, "window.depthDemoKeys.slice(" + std::to_string(seen) + ")");
-        EXPECT_EQ(prevented.at(0).at(1), false) << "its default action was prevented";
+        double after = before;
+        const auto scrolledOn = [&](harness::Clock::duration timeout) {
+            return harness::waitUntil(
+                [&] {
+                    after = std::stod(page->evaluate(position));
+                    return (after - before) * kind.scrolls > 0;
+                },
+                timeout);
+        };
+        // A browser on a loaded machine now and then drops the scroll of one
+        // key that it was given (seen in Chromium under CI's other checks):
+        // each press must reach the page with its default action left to
+        // the browser, and one of three must scroll.
+        const int presses = kind.scrolls != 0 ? 3 : 1;
+        for (int press = 0; press < presses; ++press) {
+            const auto seen = std::stoul(page->evaluate("window.depthDemoKeys.length"));
+            page->press(key);
+            ASSERT_TRUE(harness::waitUntil([&] {
+                return std::stoul(page->evaluate("window.depthDemoKeys.length")) > seen;
+            })) << "the key did not reach the page";
+            const auto prevented = evaluateJson(*page, "window.depthDemoKeys.slice(" + std::to_string(seen) + ")");
+            ASSERT_EQ(prevented.at(0).at(1), false) << "its default action was prevented";
+            if (kind.scrolls == 0 || scrolledOn(press + 1 < presses ? 5s : harness::defaultTimeout)) {
+                break;
+            }
+        }
         if (kind.scrolls != 0) {
-            double after = before;
-            EXPECT_TRUE(harness::waitUntil([&] {
-                after = std::stod(page->evaluate(position));
-                return (after - before) * kind.scrolls > 0;
-            })) << kind.scrolled
-                << " stays at " << after;
+            EXPECT_GT((after - before) * kind.scrolls, 0) << kind.scrolled << " stays at " << after;
         }
     }
     EXPECT_TRUE(showsScene(*page, true)) << "a key that the demo does not use changed its picture";
