@@ -71,6 +71,39 @@ const std::vector<BrowsersKey> browsersKeys{
     {"FullScreenAndTools", {{"F11", "F11"}, {"F12", "F12"}}, 0, "page"},
 };
 
+// Presses the key and waits for what it does in any page: it reaches the
+// page with its default action left to the browser, and where it scrolls
+// (scrolls: +1 down or right, -1 up or left), what position reads moves that
+// way. A browser on a loaded machine now and then drops the scroll of one key
+// that it was given (seen in Chromium under CI's other checks): each press
+// must reach the page with its default action left alone, and one of three
+// must scroll.
+testing::AssertionResult actsAsInAnyPage(WebDemo& page, const WebKey& key, int scrolls, const std::string& position)
+{
+    const double before = std::stod(page.evaluate(position));
+    double after = before;
+    const int presses = scrolls != 0 ? 3 : 1;
+    for (int press = 0; press < presses; ++press) {
+        const auto seen = std::stoul(page.evaluate("window.depthDemoKeys.length"));
+        page.press(key);
+        if (!harness::waitUntil([&] { return std::stoul(page.evaluate("window.depthDemoKeys.length")) > seen; })) {
+            return testing::AssertionFailure() << "the key did not reach the page";
+        }
+        const auto prevented = evaluateJson(page, "window.depthDemoKeys.slice(" + std::to_string(seen) + ")");
+        if (prevented.at(0).at(1) != false) {
+            return testing::AssertionFailure() << "its default action was prevented";
+        }
+        const auto moved = [&] {
+            after = std::stod(page.evaluate(position));
+            return (after - before) * scrolls > 0;
+        };
+        if (scrolls == 0 || harness::waitUntil(moved, press + 1 < presses ? 5s : harness::defaultTimeout)) {
+            return testing::AssertionSuccess();
+        }
+    }
+    return testing::AssertionFailure() << "it stays at " << after;
+}
+
 class WebBrowsersKeys : public InEachBrowserWith<BrowsersKey> {};
 
 // Each key that the demo does not use still reaches the page, and the
@@ -108,36 +141,7 @@ TEST_P(WebBrowsersKeys, DoWhatTheyDoInAnyPage)
                 return std::exchange(settled, now) == now;
             });
         }
-        const double before = std::stod(page->evaluate(position));
-        double after = before;
-        const auto scrolledOn = [&](harness::Clock::duration timeout) {
-            return harness::waitUntil(
-                [&] {
-                    after = std::stod(page->evaluate(position));
-                    return (after - before) * kind.scrolls > 0;
-                },
-                timeout);
-        };
-        // A browser on a loaded machine now and then drops the scroll of one
-        // key that it was given (seen in Chromium under CI's other checks):
-        // each press must reach the page with its default action left to
-        // the browser, and one of three must scroll.
-        const int presses = kind.scrolls != 0 ? 3 : 1;
-        for (int press = 0; press < presses; ++press) {
-            const auto seen = std::stoul(page->evaluate("window.depthDemoKeys.length"));
-            page->press(key);
-            ASSERT_TRUE(harness::waitUntil([&] {
-                return std::stoul(page->evaluate("window.depthDemoKeys.length")) > seen;
-            })) << "the key did not reach the page";
-            const auto prevented = evaluateJson(*page, "window.depthDemoKeys.slice(" + std::to_string(seen) + ")");
-            ASSERT_EQ(prevented.at(0).at(1), false) << "its default action was prevented";
-            if (kind.scrolls == 0 || scrolledOn(press + 1 < presses ? 5s : harness::defaultTimeout)) {
-                break;
-            }
-        }
-        if (kind.scrolls != 0) {
-            EXPECT_GT((after - before) * kind.scrolls, 0) << kind.scrolled << " stays at " << after;
-        }
+        EXPECT_TRUE(actsAsInAnyPage(*page, key, kind.scrolls, position)) << kind.scrolled;
     }
     EXPECT_TRUE(showsScene(*page, true)) << "a key that the demo does not use changed its picture";
 }
