@@ -12,24 +12,14 @@
 
 namespace harness {
 
+// A row names each as {what, path}: a device node or a folder of them
+// ({"a DRM device", "/dev/dri"}), or a program that no package of a set
+// installs ({"wayfire", "/opt/bin/wayfire"}).
 struct Need {
     std::string what; // as a person names it, such as "a DRM device"
     std::string path; // the file or folder that is there where it is, such as /dev/dri; empty if none was given
     std::string how{}; // how to get it, where the project makes it or installs it
 };
-
-// Needs a device node, or a folder of them, such as /dev/dri.
-inline Need needsDevice(const std::string& what, const std::string& path)
-{
-    return {what, path};
-}
-
-// Needs a program, at its path, that no package of a set installs (one from
-// another release, or one of the machine's own).
-inline Need needsProgram(const std::string& path)
-{
-    return {path.substr(path.rfind('/') + 1), path};
-}
 
 // Why the needs cannot be met here, as "needs a DRM device (/dev/dri): none
 // here", and how to get it where the need says, for the first that is
