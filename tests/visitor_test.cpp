@@ -71,6 +71,16 @@ const std::vector<BrowsersKey> browsersKeys{
     {"FullScreenAndTools", {{"F11", "F11"}, {"F12", "F12"}}, 0, "page"},
 };
 
+// Why script/web-tools could not install the web's checkers here (this
+// release's npm), or empty where it did or was not run.
+std::string webToolsUnavailable()
+{
+    std::ifstream file(WEB_TOOLS_DIR "/../unavailable");
+    std::string why;
+    std::getline(file, why);
+    return why;
+}
+
 // Presses the key and waits for what it does in any page: it reaches the
 // page with its default action left to the browser, and where it scrolls
 // (scrolls: +1 down or right, -1 up or left), what position reads moves that
@@ -453,6 +463,9 @@ class WebAxe : public InEachBrowserWith<Screen> {};
 
 TEST_P(WebAxe, FindsNoViolation)
 {
+    if (const auto why = webToolsUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     std::ifstream file(WEB_TOOLS_DIR "/axe-core/axe.min.js");
     std::stringstream source;
     source << file.rdbuf();
@@ -507,6 +520,9 @@ protected:
 
 TEST_P(WebLighthouse, ScoresFullMarks)
 {
+    if (const auto why = webToolsUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const std::string cli = WEB_TOOLS_DIR "/lighthouse/cli/index.js";
     ASSERT_TRUE(std::filesystem::exists(cli)) << "no Lighthouse in " WEB_TOOLS_DIR ": script/web-tools installs it";
     const harness::StaticHost host(WEB_PAGE_DIR);
