@@ -75,7 +75,8 @@ const std::vector<BrowsersKey> browsersKeys{
 // release's npm), or empty where it did or was not run.
 std::string webToolsUnavailable()
 {
-    std::ifstream file(WEB_TOOLS_DIR "/../unavailable");
+    // Beside node_modules, which is not there when npm could not fill it.
+    std::ifstream file(std::filesystem::path(WEB_TOOLS_DIR).parent_path() / "unavailable");
     std::string why;
     std::getline(file, why);
     return why;
