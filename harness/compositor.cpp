@@ -43,7 +43,9 @@ std::vector<std::string> runAs(const User& user, std::vector<std::string> argv)
 
 // The X display whose socket the compositor listens on for its Xwayland
 // (all of them hold it themselves; some start Xwayland only for the first
-// client), such as ":3", and on which no other program listens. A display
+// client), such as ":3", and on which no program but those of its process
+// group (the compositor, and the Xwayland it started, which holds the
+// sockets that mutter hands it) listens. A display
 // has two sockets of one name, an abstract one and a file, and a client
 // tries the abstract one first. Two X servers that look for a free display
 // at once can split one between them: KWin takes the display's lock file,
@@ -55,11 +57,13 @@ std::optional<std::string> listeningDisplay(pid_t compositor)
 {
     std::set<std::string> inodes;
     std::error_code ignored;
-    const std::filesystem::path fds = "/proc/" + std::to_string(compositor) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
-        const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
-        if (target.rfind("socket:[", 0) == 0) {
-            inodes.insert(target.substr(8, target.size() - 9));
+    for (const pid_t member : processGroup(compositor)) {
+        const std::filesystem::path fds = "/proc/" + std::to_string(member) + "/fd";
+        for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+            const auto target = std::filesystem::read_symlink(entry.path(), ignored).string();
+            if (target.rfind("socket:[", 0) == 0) {
+                inodes.insert(target.substr(8, target.size() - 9));
+            }
         }
     }
     // Each line: number, references, protocol, flags, type, state, inode, path.

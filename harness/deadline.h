@@ -99,18 +99,28 @@ public:
 };
 
 // Polls done() until it returns true or the timeout runs out; returns whether
-// it became true.
+// it became true. The pause between looks grows by half each time, from 2 ms
+// to 50 ms: what comes at once is seen at once, and a long wait (a window
+// manager's start, the window after a resize) is not spent looking, where
+// each look (a screenshot and its comparison) takes the cores from what it
+// waits for.
+inline constexpr std::chrono::milliseconds firstPause{2};
+inline constexpr std::chrono::milliseconds longestPause{50};
+
 template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
 {
     const auto deadline = Clock::now() + timeout;
+    std::chrono::milliseconds pause = firstPause;
     for (;;) {
         if (done()) {
             return true;
         }
-        if (Clock::now() >= deadline) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
             return false;
         }
-        std::this_thread::sleep_for(2ms);
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 3 / 2, longestPause);
     }
 }
 
