@@ -98,15 +98,16 @@ public:
     Waiting& operator=(const Waiting&) = delete;
 };
 
-// Polls done() until it returns true or the timeout runs out; returns whether
-// it became true. The pause between looks grows by half each time, from 2 ms
-// to 50 ms: what comes at once is seen at once, and a long wait (a window
+// A wait's pause between looks grows by half each time, from the first to
+// the longest: what comes at once is seen at once, and a long wait (a window
 // manager's start, the window after a resize) is not spent looking, where
 // each look (a screenshot and its comparison) takes the cores from what it
 // waits for.
 inline constexpr std::chrono::milliseconds firstPause{2};
 inline constexpr std::chrono::milliseconds longestPause{50};
 
+// Polls done() until it returns true or the timeout runs out; returns whether
+// it became true.
 template <typename Predicate> bool waitUntil(Predicate&& done, Clock::duration timeout = defaultTimeout)
 {
     const auto deadline = Clock::now() + timeout;

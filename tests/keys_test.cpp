@@ -42,11 +42,11 @@ std::string describe(const std::vector<harness::TypedKey>& keys)
     return said;
 }
 
-// Presses the keys and then d; whether the demo then shows the scene with the
-// depth test as given, in its normal window, still running. It counts its
-// frames (GLUT_FPS). The d's switch
-// of the depth test shows that the keys before it have been handled: a key
-// that switched the test too, quit, or changed the window shows here.
+// Presses the keys and then d; whether the demo (counting its frames, with
+// GLUT_FPS) then shows the scene with the depth test as given, in its normal
+// window, still running. The d's switch of the depth test shows that the keys
+// before it have been handled: a key that switched the test too, quit, or
+// changed the window shows here.
 testing::AssertionResult changeNothing(harness::Program& demo, const std::vector<harness::TypedKey>& keys,
                                        bool depthTest)
 {
