@@ -94,10 +94,10 @@ TEST_P(Keys, UnusedKeysChangeNothing)
 
     // Tab last, in a group of its own: in a page it moves the focus to a
     // button, where Space or Enter would press it.
-    const auto tabs = std::ranges::stable_partition(
-        unused, [](const auto& key) { return key.typed != XK_Tab && key.typed != XK_ISO_Left_Tab; });
-    const std::vector<harness::TypedKey> last(tabs.begin(), tabs.end());
-    unused.erase(tabs.begin(), tabs.end());
+    const auto isTab = [](const auto& key) { return key.typed == XK_Tab || key.typed == XK_ISO_Left_Tab; };
+    std::vector<harness::TypedKey> last;
+    std::ranges::copy_if(unused, std::back_inserter(last), isTab);
+    std::erase_if(unused, isTab);
     auto groups = rowsAndColumns(unused);
     if (!last.empty()) {
         groups.push_back(last);
