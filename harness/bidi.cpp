@@ -7,10 +7,20 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <stdexcept>
+#include <utility>
 
 namespace harness {
 
@@ -151,7 +161,9 @@ private:
 
 class BiDiBrowser : public Browser {
 public:
-    BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options);
+    // Its profile starts as a copy of the folder given, or empty if none is.
+    BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options,
+                const std::filesystem::path& startingProfile);
     ~BiDiBrowser() override;
     BiDiBrowser(const BiDiBrowser&) = delete;
     BiDiBrowser& operator=(const BiDiBrowser&) = delete;
@@ -168,12 +180,18 @@ public:
     bool closeTab() override;
     bool dialogOpened() override;
 
+    // Ends it as the destructor does, and copies its profile to the folder.
+    void endKeepingProfile(const std::filesystem::path& copy);
+
 private:
+    void end();
+
     BrowserSetup setup_;
     std::optional<EmulatedDevice> device_;
     std::unique_ptr<Process> process_;
     std::unique_ptr<BiDiChannel> channel_;
     std::string context_; // the tab's browsing context
+    bool ended_ = false;
 };
 
 // Preferences of Firefox's profile (user.js), each NAME=VALUE with the value
@@ -188,10 +206,73 @@ std::string userPreferences(const std::vector<std::string>& preferences)
     return text;
 }
 
-BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options)
+// The profile that each Firefox of this build starts with (made once, by
+// warmProfile).
+std::filesystem::path warmProfileFolder(const BrowserEngine& engine)
+{
+    // Its build, as its application.ini beside the program says; a profile
+    // that another build made is of no use to it (it starts over in it).
+    const auto program = std::filesystem::canonical(engine.command.front());
+    std::ifstream ini(program.parent_path() / "application.ini");
+    std::string build;
+    for (std::string line; std::getline(ini, line);) {
+        if (line.starts_with("Version=") || line.starts_with("BuildID=")) {
+            build += "-" + line.substr(line.find('=') + 1);
+        }
+    }
+    return std::filesystem::temp_directory_path() / ("depth-demo-firefox-profile-" + std::to_string(getuid()) + build);
+}
+
+// A new profile costs Firefox about a third of a web test's processor time
+// (2 of 6.7 s for the first picture's test; 314 s against 225 for all the
+// Firefox rows): in one that it has never started in, it compiles its own
+// scripts anew, registers its built-in add-ons and makes its databases.
+// So each test's Firefox starts in a copy of a profile that a Firefox of the
+// same build has started and ended in once, with the same preferences and no
+// page but its empty first one: nothing of a page of ours (no service worker,
+// no storage, no cache, no history of it) is in it. Made once, by the first
+// test that needs it, while the others wait.
+std::filesystem::path warmProfile(const BrowserEngine& engine)
+{
+    const auto folder = warmProfileFolder(engine);
+    const auto ours = [](const std::filesystem::path& path) {
+        struct stat status{};
+        return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid();
+    };
+    if (ours(folder)) {
+        return folder;
+    }
+    const std::string lockPath = folder.string() + ".lock";
+    const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        throw std::runtime_error("cannot lock " + lockPath + ": " + std::strerror(errno));
+    }
+    try {
+        if (!ours(folder)) {
+            // Made beside it and renamed, so that a test never finds half of one.
+            const auto made = folder.string() + ".new";
+            std::filesystem::remove_all(made);
+            BiDiBrowser(engine, {}, {}).endKeepingProfile(made);
+            std::filesystem::rename(made, folder);
+        }
+    } catch (...) {
+        close(lock);
+        throw;
+    }
+    close(lock);
+    return folder;
+}
+
+BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options,
+                         const std::filesystem::path& startingProfile)
     : setup_(engine, options)
     , device_(options.device)
 {
+    if (!startingProfile.empty()) {
+        std::filesystem::copy(startingProfile, setup_.profile(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
     // A browser that has gone makes a write fail, not end the caller.
     std::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> preferences = {
@@ -240,6 +321,29 @@ BiDiBrowser::BiDiBrowser(const BrowserEngine& engine, const BrowserOptions& opti
 
 BiDiBrowser::~BiDiBrowser()
 {
+    end();
+}
+
+void BiDiBrowser::endKeepingProfile(const std::filesystem::path& copy)
+{
+    end();
+    std::filesystem::create_directory(copy);
+    for (const auto& entry : std::filesystem::directory_iterator(setup_.profile())) {
+        // Not its lock (a link to its process, which has ended), nor the
+        // session it would restore.
+        const auto name = entry.path().filename().string();
+        if (name == "lock" || name == ".parentlock" || name.starts_with("session")) {
+            continue;
+        }
+        std::filesystem::copy(entry.path(), copy / name, std::filesystem::copy_options::recursive);
+    }
+}
+
+void BiDiBrowser::end()
+{
+    if (std::exchange(ended_, true)) {
+        return;
+    }
     // Asked first, so that it ends as it would for a person; stop() ends
     // whatever is left of it.
     try {
@@ -347,7 +451,7 @@ bool BiDiBrowser::dialogOpened()
 
 std::unique_ptr<Browser> startBiDiBrowser(const BrowserEngine& engine, const BrowserOptions& options)
 {
-    return std::make_unique<BiDiBrowser>(engine, options);
+    return std::make_unique<BiDiBrowser>(engine, options, warmProfile(engine));
 }
 
 } // namespace harness

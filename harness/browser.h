@@ -153,7 +153,8 @@ public:
     virtual std::optional<std::string> installabilityErrors() { return std::nullopt; }
 };
 
-// Starts the engine with a new, empty profile, a 1280x1024 screen and
+// Starts the engine with a new profile that holds nothing of a page (Firefox's
+// a copy of one it has started in before, bidi.cpp), a 1280x1024 screen and
 // nothing that reaches the network by itself.
 std::unique_ptr<Browser> startBrowser(const BrowserEngine& engine, const BrowserOptions& options = {});
 
