@@ -239,13 +239,16 @@ std::filesystem::path warmProfile(const BrowserEngine& engine)
         struct stat status{};
         return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == getuid();
     };
-    if (ours(folder)) {
-        return folder;
-    }
+    // Looked for under a lock, which the first test holds while it makes it.
     const std::string lockPath = folder.string() + ".lock";
     const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-        throw std::runtime_error("cannot lock " + lockPath + ": " + std::strerror(errno));
+    if (lock < 0) {
+        throw std::runtime_error("cannot open " + lockPath + ": " + std::strerror(errno));
+    }
+    if (flock(lock, LOCK_EX) != 0) {
+        const int error = errno;
+        close(lock);
+        throw std::runtime_error("cannot lock " + lockPath + ": " + std::strerror(error));
     }
     try {
         if (!ours(folder)) {
