@@ -28,6 +28,15 @@ PictureCheck waitForMatch(const std::function<std::optional<Image>()>& capture,
             auto known = expectedBySize.find(size);
             if (known == expectedBySize.end()) {
                 known = expectedBySize.emplace(size, expectedFor(size.first, size.second)).first;
+                // Working out a new size's picture can take seconds (a
+                // screen's, under the sanitizers, on a busy machine), and
+                // the image read before it was the first one after a
+                // resize: the window's old picture moved to its new place.
+                // Judged as it was, that stale image would fail the wait
+                // once the deadline had passed meanwhile.
+                if (auto fresh = capture(); fresh && std::make_pair(fresh->width, fresh->height) == size) {
+                    image = std::move(fresh);
+                }
             }
             expected = &known->second;
             const Comparison comparison = compare(*image, *expected);
