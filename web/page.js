@@ -156,8 +156,42 @@
     cannotDraw('this browser has no WebGL at all');
     return;
   }
+  Module['preRun'] = [waitForThePage];
   requestAnimationFrame(follow);
   keepOffline();
+
+  // The program starts once the browser has shown the page's first frame.
+  // Its window's WebGL context is made in one call that waits for the
+  // browser's GPU process, and that process is busy with the page's first
+  // frame until it is on the screen: asked for before that, the context
+  // holds the page's main thread (and with it a visitor's first tap or key)
+  // for as long; asked for after it, it comes at once. The browser says when
+  // the frame is shown (the first contentful paint's timing). Where it does
+  // not say, the program starts at once; where it is slow to (a page opened
+  // in the background is not painted), after a second at the latest.
+  function waitForThePage() {
+    var types = (typeof PerformanceObserver !== 'undefined' && PerformanceObserver.supportedEntryTypes) || [];
+    if (types.indexOf('paint') === -1) {
+      return;
+    }
+    addRunDependency('the page shown');
+    var waiting = true;
+    function start() {
+      if (waiting) {
+        waiting = false;
+        observer.disconnect();
+        clearTimeout(latest);
+        removeRunDependency('the page shown');
+      }
+    }
+    var latest = setTimeout(start, 1000);
+    var observer = new PerformanceObserver(function (list) {
+      if (list.getEntriesByName('first-contentful-paint').length) {
+        start();
+      }
+    });
+    observer.observe({type: 'paint', buffered: true});
+  }
 
   // The page's files are kept by its service worker (sw.js) on the first
   // visit, so that it starts again offline; a new release's worker takes the
