@@ -28,7 +28,8 @@
 //
 // Runs Lighthouse (as script/web-tools installs it) RUNS times on a phone
 // and on a desktop against the demo's page, served as above, and prints
-// each category's median score with the range over the runs.
+// each category's median score, and the total blocking time's, with the
+// range over the runs.
 import {execFile, spawn} from 'node:child_process';
 import {mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
@@ -377,7 +378,10 @@ function median(values) {
 }
 
 // Lighthouse's scores for the page, RUNS times on each form factor, in
-// Debian's Chromium with the flags the benchmark's own browsers have.
+// Debian's Chromium started as the web tests' Lighthouse rows start it: the
+// chromium row's flags (harness/engines.cpp) but those with a space, which
+// Lighthouse would split. Its window's size changes what the GPU process
+// has to do each frame, and with that the scores.
 async function lighthouse(runsText, page) {
   const runs = Math.max(1, Number(runsText) || 0);
   if (!runsText || !page) {
@@ -392,10 +396,15 @@ async function lighthouse(runsText, page) {
   const address = `http://127.0.0.1:${server.address().port}/demo/index.html`;
   const flags = ['--headless', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
     '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-    '--no-default-browser-check', ...(process.getuid() === 0 ? ['--no-sandbox'] : [])];
+    '--no-default-browser-check', '--window-size=1280,1024', '--kiosk',
+    ...(process.getuid() === 0 ? ['--no-sandbox'] : [])];
   const categories = ['performance', 'accessibility', 'best-practices', 'seo'];
   const forms = [['mobile', []], ['desktop', ['--preset=desktop']]];
-  const scores = new Map(forms.map(([form]) => [form, new Map(categories.map((category) => [category, []]))]));
+  // Each category's score, and the one metric that takes points off here
+  // (the main thread's long tasks, where the WebGL context is made).
+  const blocking = 'total blocking, ms';
+  const columns = [...categories, blocking];
+  const scores = new Map(forms.map(([form]) => [form, new Map(columns.map((column) => [column, []]))]));
   const folder = mkdtempSync(join(tmpdir(), 'depth-demo-lighthouse-'));
   try {
     for (let run = 1; run <= runs; ++run) {
@@ -410,6 +419,7 @@ async function lighthouse(runsText, page) {
         for (const category of categories) {
           scores.get(form).get(category).push(Math.round(result.categories[category].score * 100));
         }
+        scores.get(form).get(blocking).push(Math.round(result.audits['total-blocking-time'].numericValue));
       }
     }
   } finally {
@@ -418,11 +428,11 @@ async function lighthouse(runsText, page) {
   }
   console.log(`Lighthouse ${JSON.parse(readFileSync(new URL('../package.json', 'file://' + cli), 'utf8')).version},` +
     ` ${runs} runs on each form factor, on ${availableParallelism()} of the machine's ${cpus().length} cores; medians, with the range over the runs\n`);
-  console.log(''.padEnd(16) + categories.map((category) => category.padEnd(18)).join(''));
+  console.log(''.padEnd(16) + columns.map((column) => column.padEnd(20)).join(''));
   for (const [form] of forms) {
-    console.log(form.padEnd(16) + categories.map((category) => {
-      const values = scores.get(form).get(category);
-      return `${median(values)} (${Math.min(...values)}-${Math.max(...values)})`.padEnd(18);
+    console.log(form.padEnd(16) + columns.map((column) => {
+      const values = scores.get(form).get(column);
+      return `${median(values)} (${Math.min(...values)}-${Math.max(...values)})`.padEnd(20);
     }).join(''));
   }
 }
