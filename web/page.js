@@ -165,10 +165,11 @@
   // browser's GPU process, and that process is busy with the page's first
   // frame until it is on the screen: asked for before that, the context
   // holds the page's main thread (and with it a visitor's first tap or key)
-  // for as long; asked for after it, it comes at once. The browser says when
-  // the frame is shown (the first contentful paint's timing). Where it does
-  // not say, the program starts at once; where it is slow to (a page opened
-  // in the background is not painted), after a second at the latest.
+  // for as long; asked for after it, it is made without that wait. The
+  // browser says when the frame is shown (the first contentful paint's
+  // timing). Where it does not say, the program starts at once; where it is
+  // slow to (a page opened in the background is not painted), after a
+  // second at the latest.
   function waitForThePage() {
     var types = (typeof PerformanceObserver !== 'undefined' && PerformanceObserver.supportedEntryTypes) || [];
     if (types.indexOf('paint') === -1) {
